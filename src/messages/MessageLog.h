@@ -1,0 +1,53 @@
+#pragma once
+
+#include "messages/MessageState.h"
+#include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
+#include "settings/LiveSettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// The message log "Palavero.Log" in the data directory and the history commands.
+class TMessageLog {
+public:
+    TMessageLog(const ILiveSettings& settings, IMessageBoxes& boxes, IDesktop& desktop,
+                std::function<QString()> dataDirectory, TMessageState& state);
+
+    // The log file's full path, computed anew on every call.
+    QString LogFilePath() const;
+    // Appends one entry while "History speichern" is on: open, one write, close.
+    // The bytes go to the file unchanged (line breaks stay CR LF). A file that
+    // cannot be opened is reported in a box; while that box is open, a further
+    // failure shows no second box.
+    void AppendToLog(const QByteArray& entry);
+    // "History": hands the log file to the desktop when it exists.
+    void OpenHistory();
+    // "History löschen": first question; Yes leads to ClearHistory.
+    void ConfirmClearHistory();
+    // Second question; Yes deletes the file (failures ignored) and empties FReceivedText.
+    void ClearHistory();
+
+    // The timestamp text put into entries and message headers. Replaceable for tests.
+    QByteArray timestampText() const;
+    void setClock(std::function<QByteArray()> clock);
+
+    // Entry layouts, byte for byte.
+    static QByteArray SentEntry(const QByteArray& recipient, const QByteArray& timestamp, const QByteArray& text);
+    static QByteArray ReceivedEntry(const QByteArray& sender, const QByteArray& timestamp, const QByteArray& text);
+    static QByteArray ContinuationEntry(const QByteArray& text);
+    // "Nachricht von " + sender + " (" + timestamp + ")" CR LF + text.
+    static QByteArray MessageBlock(const QByteArray& sender, const QByteArray& timestamp, const QByteArray& text);
+    static QByteArray SeparatorLine(); // 39 underscores
+
+private:
+    const ILiveSettings& FSettings;
+    IMessageBoxes& FBoxes;
+    IDesktop& FDesktop;
+    std::function<QString()> FDataDirectory;
+    TMessageState& FState;
+    std::function<QByteArray()> FClock;
+    bool FErrorBoxOpen = false;
+};

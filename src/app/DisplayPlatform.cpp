@@ -1,0 +1,21 @@
+#include "app/DisplayPlatform.h"
+
+namespace DisplayPlatform {
+
+QByteArray preferred(const QProcessEnvironment& environment) {
+    if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
+        return {};
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty())
+        return {};
+    return QByteArrayLiteral("xcb");
+}
+
+bool isWayland(const QString& name) {
+    return name.startsWith(QLatin1String("wayland"));
+}
+
+QString waylandStatusText() {
+    return QStringLiteral("Wayland: ohne Vordergrund und Shortcut");
+}
+
+} // namespace DisplayPlatform

@@ -12,9 +12,10 @@
 QString VersionKeyName(int index);
 
 // The string of that key in the file's version block (the ELF note that
-// palavero_embed_version() puts into an executable), looked up under the block's first
+// palavero_embed_version() puts into an executable; on Windows its VERSIONINFO resource,
+// read through the system's version functions), looked up under the block's first
 // translation; the empty text when the file has no readable block, no translation or no
-// such string.
+// such string. VersionFileElf.cpp and VersionFileWindows.cpp read the block.
 QString ReadVersionString(const QString& fileName, int index);
 
 // As ReadVersionString, but an empty file name means the running executable, and a
@@ -23,3 +24,7 @@ QString GetVersionString(const QString& fileName, int index);
 
 // The lookup of ReadVersionString on a version block already in memory.
 QString VersionStringFromBlock(const QByteArray& block, int index);
+
+// The path of a string in a version block: "\StringFileInfo\040904e4\FileVersion" for
+// language 0x0409, code page 0x04E4 and the key "FileVersion".
+QString VersionStringPath(quint16 language, quint16 codePage, const QString& key);

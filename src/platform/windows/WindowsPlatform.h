@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+// The services of Windows.
+std::unique_ptr<TPlatform> CreateWindowsPlatform(TPlatformUse use);

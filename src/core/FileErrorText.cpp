@@ -33,6 +33,8 @@ QString fromSystemError(int systemError) {
         return QStringLiteral("Ein-/Ausgabefehler des Datenträgers.");
     case ENAMETOOLONG:
         return QStringLiteral("Der Name ist zu lang.");
+    case EINVAL:
+        return QStringLiteral("Der Name enthält Zeichen, die das Dateisystem nicht erlaubt.");
     case EMFILE:
     case ENFILE:
         return QStringLiteral("Zu viele offene Dateien.");
@@ -49,11 +51,28 @@ QString fromSystemError(int systemError) {
         .arg(QString::fromLocal8Bit(std::strerror(systemError)));
 }
 
+// Whether a part of the path before its last name is a file. Windows reports
+// that as a missing folder.
+bool fileInPath(const QString& path) {
+    QString dir = QFileInfo(path).absolutePath();
+    for (;;) {
+        const QFileInfo info(dir);
+        if (info.exists())
+            return !info.isDir();
+        const QString up = info.absolutePath();
+        if (up == dir)
+            return false;
+        dir = up;
+    }
+}
+
 } // namespace
 
 namespace FileErrorText {
 
 QString reason(int systemError, QFileDevice::FileError error, const QString& path) {
+    if (systemError == ENOENT && !path.isEmpty() && fileInPath(path))
+        return fromSystemError(ENOTDIR);
     if (systemError != 0)
         return fromSystemError(systemError);
     if (!path.isEmpty() && QFileInfo(path).isDir())

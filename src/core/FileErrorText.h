@@ -7,8 +7,8 @@
 namespace FileErrorText {
 
 // The reason for a failure of a file operation on `path`: from the system error
-// number when there is one (errno right after the failing call), else from the
-// file's error state.
+// number when there is one (SystemError::last() right after the failing call),
+// else from the file's error state.
 QString reason(int systemError, QFileDevice::FileError error, const QString& path);
 
 // The message of a failure: what failed (ending in ": "), the path in the

@@ -1,6 +1,7 @@
 #include "core/FileRead.h"
 
 #include "core/FileErrorText.h"
+#include "core/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,14 +32,14 @@ Status readAll(const QString& path, qint64 limit, QByteArray* bytes, QString* re
         return fail(Status::Unreadable, tooLarge);
 
     QFile file(path);
-    errno = 0;
+    SystemError::clear();
     if (!file.open(QIODevice::ReadOnly))
-        return fail(Status::Unreadable, FileErrorText::reason(errno, file.error(), path));
-    errno = 0;
+        return fail(Status::Unreadable, FileErrorText::reason(SystemError::last(), file.error(), path));
+    SystemError::clear();
     // One byte more than the size found tells a file that grew past the limit.
     *bytes = file.read(qMin(info.size(), limit) + 1);
     if (file.error() != QFileDevice::NoError)
-        return fail(Status::Unreadable, FileErrorText::reason(errno, file.error(), path));
+        return fail(Status::Unreadable, FileErrorText::reason(SystemError::last(), file.error(), path));
     if (bytes->size() > limit)
         return fail(Status::Unreadable, tooLarge);
     return Status::Read;

@@ -1,6 +1,7 @@
 #include "core/FileReplace.h"
 
 #include "core/FileErrorText.h"
+#include "core/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,12 +75,13 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason) {
     // A fresh name for each try; an existing file is never opened.
     for (int attempt = 1;; ++attempt) {
         file.setFileName(newFileName(path));
-        errno = 0;
+        SystemError::clear();
         // Unbuffered: an error of any write (a full disk) shows at that write.
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             break;
-        if (errno != EEXIST || attempt == kNameAttempts)
-            return fail(reason, errno, file.error(), path);
+        const int error = SystemError::last();
+        if (error != EEXIST || attempt == kNameAttempts)
+            return fail(reason, error, file.error(), path);
     }
     const auto cancel = [&](int error, QFileDevice::FileError fileError) {
         file.close();
@@ -88,10 +90,10 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason) {
     };
     qsizetype done = 0;
     while (done < bytes.size()) {
-        errno = 0;
+        SystemError::clear();
         const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
         if (n <= 0)
-            return cancel(errno, file.error());
+            return cancel(SystemError::last(), file.error());
         done += qsizetype(n);
     }
     // The new file keeps the permissions of the old one.

@@ -15,6 +15,16 @@ QString between(char16_t c) {
     return QStringLiteral("a") + QChar(c) + u'b';
 }
 
+// Qt's sort keys on Windows keep the bytes of the system's sort key in a
+// string of twice their length, half of it never written, and compare them as
+// UTF-16 text: they do not give the collation's order. There the collation
+// compares the names themselves.
+#ifdef Q_OS_WIN
+constexpr bool kSortKeysKeepOrder = false;
+#else
+constexpr bool kSortKeysKeepOrder = true;
+#endif
+
 // Both rank tables, worked out once, when the first key is made: the
 // collation loads its tables on first use, which the program's start need
 // not wait for. None when either collation does not order by ranks.
@@ -93,7 +103,11 @@ TNameOrder::Key TNameOrder::key(const QString& name) const {
     return key;
 }
 
-int TNameOrder::compareSortKeys(const Key& a, const Key& b) const {
+int TNameOrder::compareByCollation(const Key& a, const Key& b) const {
+    if constexpr (!kSortKeysKeepOrder) {
+        const int first = FCollator.compare(a.FText, b.FText);
+        return first != 0 ? first : FFullCollator.compare(a.FText, b.FText);
+    }
     const auto sortKey = [](const QCollator& collator, std::optional<QCollatorSortKey>& slot,
                             const QString& name) -> const QCollatorSortKey& {
         if (!slot)

@@ -21,7 +21,8 @@
 // with all of them, so comparing the ranks gives its order. The ranks are
 // worked out from the collation itself when the first key is made; a collation
 // that does not order them so is found out then, and every name uses the sort
-// keys. Other names, and ASCII names when they meet one, use the sort keys.
+// keys. Other names, and ASCII names when they meet one, use the sort keys
+// (on Windows the collation itself: Qt's sort keys there lose its order).
 class TNameOrder {
 public:
     class Key {
@@ -46,7 +47,7 @@ public:
     // Negative, zero or positive as a sorts before, with or after b.
     int compare(const Key& a, const Key& b) const {
         if (!a.FRanked || !b.FRanked)
-            return compareSortKeys(a, b);
+            return compareByCollation(a, b);
         const qsizetype m = a.FRanks.size();
         const qsizetype n = b.FRanks.size();
         const int byRanks = std::memcmp(a.FRanks.constData(), b.FRanks.constData(), size_t(std::min(m, n)));
@@ -65,7 +66,7 @@ public:
     static QCollator germanCollator(bool skipPunctuation);
 
 private:
-    int compareSortKeys(const Key& a, const Key& b) const;
+    int compareByCollation(const Key& a, const Key& b) const;
 
     QCollator FCollator;     // skips punctuation
     QCollator FFullCollator; // weighs every character

@@ -1,12 +1,12 @@
 #include "messages/MessageLog.h"
 
 #include "core/FileErrorText.h"
+#include "core/SystemError.h"
 #include "core/Timestamp.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 
 #include <utility>
 
@@ -53,15 +53,15 @@ void TMessageLog::FlushLog() {
 void TMessageLog::writeEntries(const QByteArray& entry) {
     const QString path = LogFilePath();
     QFile file(path);
-    errno = 0;
+    SystemError::clear();
     // Unbuffered: an error (a full disk) shows at the write, not at a flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         showError(FileErrorText::message(QStringLiteral("Fehler beim Öffnen der Log-Datei: "), path,
-                              FileErrorText::reason(errno, file.error(), path)));
+                              FileErrorText::reason(SystemError::last(), file.error(), path)));
         return;
     }
     const qint64 before = file.size();
-    errno = 0;
+    SystemError::clear();
     if (file.write(entry) == entry.size() && file.error() == QFileDevice::NoError) {
         file.close();
         FWriteFailed = false;
@@ -69,7 +69,7 @@ void TMessageLog::writeEntries(const QByteArray& entry) {
     }
     // Half an entry would run on into the next one: the file goes back to
     // where it was. Said once until an entry is written again.
-    const QString reason = FileErrorText::reason(errno, file.error(), path);
+    const QString reason = FileErrorText::reason(SystemError::last(), file.error(), path);
     file.resize(before);
     file.close();
     if (FWriteFailed)

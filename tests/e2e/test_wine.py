@@ -7,6 +7,7 @@ PALAVERO_WINDOWS_CLI)."""
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -15,6 +16,7 @@ import unittest
 import lan
 from lan import LanTestCase
 from waiting import poll
+import test_messages
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "windows", "wine-run")
@@ -44,7 +46,7 @@ class WineTest(LanTestCase):
         """Starts the Windows program; answers the box of the firewall step,
         which Wine's firewall (no list of allowed programs) makes it show."""
         self.display = self.lan.xvfb(self.w)
-        env = {"DISPLAY": self.display, "QT_QPA_PLATFORM": "windows", "WINE_RUN_PREFIX": self.prefix}
+        env = self.env = {"DISPLAY": self.display, "QT_QPA_PLATFORM": "windows", "WINE_RUN_PREFIX": self.prefix}
         # Its settings in the registry: the history on, no tone.
         for name, value in (("SaveHistory", "1"), ("Sound", "0")):
             r = self.lan.run(self.w, ["add", r"HKCU\Software\Korvel\Palavero\Settings", "/v", name,
@@ -56,6 +58,14 @@ class WineTest(LanTestCase):
         self.assertTrue(poll(self.boxes, 60), "the firewall step showed no box")
         self.assertTrue(poll(self.answer_boxes, 30), "the firewall box did not go")
         return inst
+
+    def run_windows(self, args, env=None, binary="PALAVERO_WINDOWS_EXE"):
+        """Runs a program of the Windows build on PC-W to its end."""
+        return self.lan.run(self.w, list(args), env=env or self.env, wrapper=[WINE_RUN],
+                            binary=os.environ[binary], timeout=120)
+
+    def main_windows(self):
+        return self.xdotool("search", "--onlyvisible", "--name", "^Palavero Lite$")
 
     def xdotool(self, *args):
         r = subprocess.run(["ip", "netns", "exec", self.w.ns, "env", "DISPLAY=" + self.display, "xdotool"]
@@ -94,6 +104,25 @@ class WineTest(LanTestCase):
         self.assertEqual([d.data for d in got], [b"PC-W:KVPALAVEROREFRESH:"])
         self.assertTrue(inst.running)
 
+    def test_second_start_shows_the_first_and_ends(self):
+        mark = self.probe.mark()
+        first = self.start_windows()
+        self.probe.wait(src=self.w.addr, data=b"PC-W:KVPALAVEROCONNECT:",
+                        count=2, since=mark, timeout=60)
+        self.assertEqual(self.main_windows(), [], "the program starts in the tray")
+        # The second start finds the first one's mutex, asks it to show its window and ends.
+        r = self.run_windows([])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(poll(self.main_windows, 30), "the first instance did not show its window")
+        self.assertTrue(first.running)
+        # One instance still answers: a connect gets one refresh, and the second start sent nothing.
+        self.assertEqual([d.data for d in self.probe.datagrams(src=self.w.addr, since=mark)],
+                         [b"PC-W:KVPALAVEROCONNECT:"] * 2)
+        mark = self.probe.mark()
+        self.probe.broadcast(b"PC-P:KVPALAVEROCONNECT:")
+        got = self.probe.wait(src=self.w.addr, since=mark)
+        self.assertEqual([d.data for d in got], [b"PC-W:KVPALAVEROREFRESH:"])
+
     def test_messages_between_windows_and_linux(self):
         mark = self.probe.mark()
         self.start_windows()
@@ -101,11 +130,12 @@ class WineTest(LanTestCase):
         listener = self.lan.start(self.l, ["--listen"], stdout=True)
         self.probe.wait(src=self.l.addr, data=b"PC-L:KVPALAVEROCONNECT:", since=mark)
 
-        # Linux -> Windows: the message lands in the Windows log as sent.
+        # Linux -> Windows: the Windows log holds the entry byte for byte as
+        # the Linux build writes it, in Windows-1252 with CR LF.
         r = self.lan.run(self.l, ["--send", "PC-W", "Grüße aus Linux, 5 €"])
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertTrue(poll(lambda: b"Gr\xfc\xdfe aus Linux, 5 \x80" in self.log_of_windows(), 30),
-                        self.log_of_windows())
+        entry = test_messages.received_entry(b"PC-L", b"Gr\xfc\xdfe aus Linux, 5 \x80")
+        self.assertTrue(poll(lambda: re.fullmatch(entry, self.log_of_windows()), 30), self.log_of_windows())
 
         # Windows -> Linux, from the console program of the Windows build.
         r = self.lan.run(self.w, ["--send", "PC-L", "Grüße aus Windows – 7 €"],

@@ -118,26 +118,12 @@ void TPosixDatagramSocket::read() {
             return;
         if (waits[0].revents & POLLNVAL)
             return;
-        drainSocket(batch);
-    }
-}
-
-void TPosixDatagramSocket::drainSocket(TReadBatch& batch) {
-    for (;;) {
-        const std::lock_guard lock(FTaking);
-        if (!takeBatch(batch))
-            return;
+        takeAll(batch);
     }
 }
 
 void TPosixDatagramSocket::takeWaiting() {
-    std::unique_lock lock(FTaking, std::try_to_lock);
-    if (!lock.owns_lock())
-        return; // the reader is taking them
-    if (!FHelperBatch)
-        FHelperBatch = std::make_unique<TReadBatch>(FMaxSize + 1);
-    while (takeBatch(*FHelperBatch)) {
-    }
+    takeAllUnlessReading(FMaxSize + 1);
 }
 
 bool TPosixDatagramSocket::takeBatch(TReadBatch& batch) {

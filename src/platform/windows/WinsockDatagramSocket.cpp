@@ -82,22 +82,12 @@ void TWinsockDatagramSocket::read() {
         // been read empty sets it again.
         WSANETWORKEVENTS events;
         ::WSAEnumNetworkEvents(FSocket, FReadable, &events);
-        for (;;) {
-            const std::lock_guard lock(FTaking);
-            if (!takeBatch(batch))
-                break;
-        }
+        takeAll(batch);
     }
 }
 
 void TWinsockDatagramSocket::takeWaiting() {
-    std::unique_lock lock(FTaking, std::try_to_lock);
-    if (!lock.owns_lock())
-        return; // the reader is taking them
-    if (!FHelperBatch)
-        FHelperBatch = std::make_unique<TReadBatch>(FMaxSize);
-    while (takeBatch(*FHelperBatch)) {
-    }
+    takeAllUnlessReading(FMaxSize);
 }
 
 bool TWinsockDatagramSocket::takeBatch(TReadBatch& batch) {

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "platform/BatchTaking.h"
 #include "platform/DatagramSocket.h"
 
-#include <memory>
-#include <mutex>
 #include <thread>
 
 // A Winsock UDP socket whose reader thread waits on two events, one that the
 // socket sets when datagrams wait (WSAEventSelect) and one for the stop
 // request, so that it costs nothing while nothing arrives, and moves the
 // datagrams into the queue in batches.
-class TWinsockDatagramSocket : public IDatagramSocket {
+struct TReadBatch;
+
+class TWinsockDatagramSocket : public IDatagramSocket, private TBatchTaking<TWinsockDatagramSocket, TReadBatch> {
+    friend TBatchTaking;
+
 public:
     // Takes ownership of the bound socket (a SOCKET).
     TWinsockDatagramSocket(quintptr socket, int maxSize, TDatagramQueue& queue);
@@ -24,8 +27,7 @@ public:
 
 private:
     void read();
-    // Takes one batch from the socket into the queue; false when there was no full batch.
-    bool takeBatch(struct TReadBatch& batch);
+    bool takeBatch(TReadBatch& batch);
 
     const quintptr FSocket;
     const int FMaxSize;
@@ -33,8 +35,4 @@ private:
     void* FStop = nullptr;
     TDatagramQueue& FQueue;
     std::thread FThread;
-    // Held while a batch goes from the socket into the queue, so that the
-    // reader and takeWaiting() keep the order of arrival.
-    std::mutex FTaking;
-    std::unique_ptr<struct TReadBatch> FHelperBatch; // takeWaiting()'s, made at its first use
 };

@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
     const TCommandLine given = TCommandLine::parse(argumentsOf(argc, argv));
     if (Headless::handles(given))
         return Headless::run(argc, argv, given);
+#ifdef PALAVERO_WINDOW_PROGRAM
+    return Headless::startWindowProgram(argc, argv, QStringLiteral(PALAVERO_WINDOW_PROGRAM));
+#endif
 
     // The style sheet must not cut the main window's font off from its controls.
     QApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);

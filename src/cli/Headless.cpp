@@ -10,7 +10,9 @@
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLoggingCategory>
+#include <QProcess>
 
 #include <cstdio>
 #include <optional>
@@ -100,5 +102,16 @@ int run(int argc, char** argv, const TCommandLine& commandLine) {
     }
     return TCommandLine::kUsageExitCode;
 }
+
+#ifdef Q_OS_WIN
+int startWindowProgram(int argc, char** argv, const QString& fileName) {
+    QCoreApplication app(argc, argv);
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    if (QProcess::startDetached(program, QCoreApplication::arguments().mid(1)))
+        return 0;
+    print(stderr, QStringLiteral("palavero: %1 lässt sich nicht starten.\n").arg(QDir::toNativeSeparators(program)));
+    return 1;
+}
+#endif
 
 } // namespace Headless

@@ -42,7 +42,7 @@ class WineTest(LanTestCase):
         self.prefix = tempfile.mkdtemp(prefix="palavero-wine-")
         self.addCleanup(shutil.rmtree, self.prefix, ignore_errors=True)
 
-    def start_windows(self, args=()):
+    def start_windows(self, args=(), binary="PALAVERO_WINDOWS_EXE"):
         """Starts the Windows program; answers the box of the firewall step,
         which Wine's firewall (no list of allowed programs) makes it show."""
         self.display = self.lan.xvfb(self.w)
@@ -53,8 +53,7 @@ class WineTest(LanTestCase):
                                       "/t", "REG_SZ", "/d", value, "/f"],
                              env=env, wrapper=[WINE_RUN], binary="reg", timeout=120)
             self.assertEqual(r.returncode, 0, r.stderr)
-        inst = self.lan.start(self.w, list(args), env=env, wrapper=[WINE_RUN],
-                              binary=os.environ["PALAVERO_WINDOWS_EXE"])
+        inst = self.lan.start(self.w, list(args), env=env, wrapper=[WINE_RUN], binary=os.environ[binary])
         self.assertTrue(poll(self.boxes, 60), "the firewall step showed no box")
         self.assertTrue(poll(self.answer_boxes, 30), "the firewall box did not go")
         return inst
@@ -74,7 +73,7 @@ class WineTest(LanTestCase):
 
     def boxes(self):
         """The message boxes of the program (captioned with its name)."""
-        return self.xdotool("search", "--onlyvisible", "--name", "^Palavero(-cli)?$")
+        return self.xdotool("search", "--onlyvisible", "--name", "^Palavero$")
 
     def answer_boxes(self):
         """Presses OK on each box; true once no box is left."""
@@ -118,6 +117,19 @@ class WineTest(LanTestCase):
         # One instance still answers: a connect gets one refresh, and the second start sent nothing.
         self.assertEqual([d.data for d in self.probe.datagrams(src=self.w.addr, since=mark)],
                          [b"PC-W:KVPALAVEROCONNECT:"] * 2)
+        mark = self.probe.mark()
+        self.probe.broadcast(b"PC-P:KVPALAVEROCONNECT:")
+        got = self.probe.wait(src=self.w.addr, since=mark)
+        self.assertEqual([d.data for d in got], [b"PC-W:KVPALAVEROREFRESH:"])
+
+    def test_console_program_alone_starts_the_program(self):
+        # Started without a console mode (as from the Explorer), palavero-cli.exe
+        # starts palavero.exe beside it and ends; the box of the firewall step
+        # is the program's, captioned "Palavero".
+        mark = self.probe.mark()
+        cli = self.start_windows(binary="PALAVERO_WINDOWS_CLI")
+        self.assertEqual(cli.wait_exit(60), 0)
+        self.probe.wait(src=self.w.addr, data=b"PC-W:KVPALAVEROCONNECT:", count=2, since=mark, timeout=60)
         mark = self.probe.mark()
         self.probe.broadcast(b"PC-P:KVPALAVEROCONNECT:")
         got = self.probe.wait(src=self.w.addr, since=mark)

@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "common/TestMain.h"
 
 #include "core/Ansi.h"
@@ -151,25 +152,19 @@ void TestCore::fileReplaceFailedLastWrite() {
     const QString path = dir.filePath(QStringLiteral("PalaveroGroups.ini"));
     const QByteArray old = "[Vertrieb]\r\nMembers=PC1,PC2,\r\n\r\n";
     QVERIFY(FileReplace::write(path, old));
-#ifndef Q_OS_UNIX
-    QSKIP("a file size limit is a POSIX means");
-#else
-    rlimit saved{};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    if (!TFileSizeLimit::available())
+        QSKIP("a file size limit is a POSIX means");
     QString reason;
-    const bool written = FileReplace::write(path, QByteArray(200, 'x'), &reason);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
+    bool written = false;
+    {
+        TFileSizeLimit full(16);
+        QVERIFY(full.ok());
+        written = FileReplace::write(path, QByteArray(200, 'x'), &reason);
+    }
     QVERIFY(!written);
     QCOMPARE(reason, QStringLiteral("Die Datei ist zu groß für den Datenträger."));
     QCOMPARE(fileBytes(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("PalaveroGroups.ini")});
-#endif
 }
 
 // Only files of the program's own naming that were written before this start

@@ -1,5 +1,6 @@
 #include "GroupPeer.h"
 #include "common/BadFiles.h"
+#include "common/FileSizeLimit.h"
 #include "common/Fakes.h"
 #include "common/TestMain.h"
 
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(TGroupFile::Encoding)
 
@@ -365,15 +365,14 @@ void TestGroups::applyReceivedGroupsFailureKeepsOldFile() {
     // leaves the old file whole.
     const QString path = dir.filePath(QStringLiteral("PalaveroGroups.ini"));
     QVERIFY(writeBytes(path, kVertriebWritten));
-    rlimit old{};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-    const bool applied = ApplyReceivedGroups(path, QByteArray(100000, 'y'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    if (!TFileSizeLimit::available())
+        return;
+    bool applied = true;
+    {
+        TFileSizeLimit full(64);
+        QVERIFY(full.ok());
+        applied = ApplyReceivedGroups(path, QByteArray(100000, 'y'));
+    }
     QVERIFY(!applied);
     QCOMPARE(fileBytes(path), kVertriebWritten);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "common/Fakes.h"
 #include "common/TestMain.h"
 
@@ -24,7 +25,6 @@
 #include <csignal>
 #include <memory>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -375,41 +375,18 @@ void TestMessages::logErrorBoxesDoNotPileUp() {
     QCOMPARE(rig.boxes.boxes.size(), 2);
 }
 
-namespace {
-// The file system refuses bytes beyond `limit` in any file while it lives (as a
-// full disk does), with the signal of a too large file ignored.
-class TFileSizeLimit {
-  public:
-    explicit TFileSizeLimit(rlim_t limit) {
-        ::getrlimit(RLIMIT_FSIZE, &FSaved);
-        FHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = FSaved;
-        small.rlim_cur = limit;
-        FOk = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~TFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FHandler);
-    }
-    bool ok() const { return FOk; }
-
-  private:
-    rlimit FSaved{};
-    void (*FHandler)(int) = nullptr;
-    bool FOk = false;
-};
-} // namespace
-
 // An entry that the disk takes only in part is cut back, so that the next
 // entry does not run on after half of it; the failure is told once.
 void TestMessages::logWriteFailureIsCutBack() {
+    if (!TFileSizeLimit::available())
+        QSKIP("a file size limit is a POSIX means");
     TRig rig;
     const QByteArray old = TMessageLog::ReceivedEntry("PC1", kStamp, "alt");
     rig.log.AppendToLog(old);
     const QString path = rig.log.LogFilePath();
     const QByteArray entry = TMessageLog::ReceivedEntry("PC2", kStamp, QByteArray(300, 'x'));
     {
-        TFileSizeLimit full(rlim_t(old.size() + 100));
+        TFileSizeLimit full(old.size() + 100);
         QVERIFY(full.ok());
         rig.log.AppendToLog(entry);
         rig.log.AppendToLog(entry);
@@ -426,7 +403,7 @@ void TestMessages::logWriteFailureIsCutBack() {
     rig.log.AppendToLog(entry);
     QCOMPARE(readFile(path), old + entry);
     {
-        TFileSizeLimit full(rlim_t(old.size() + entry.size() + 10));
+        TFileSizeLimit full(old.size() + entry.size() + 10);
         rig.log.AppendToLog(entry);
     }
     QCOMPARE(readFile(path), old + entry);

@@ -1,3 +1,4 @@
+#include "common/FileSizeLimit.h"
 #include "common/Fakes.h"
 #include "common/TestMain.h"
 
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,16 +71,8 @@ QStringList filesIn(const QString& dir) {
 
 // Runs `body` with writes limited to a few bytes per file (as on a full disk).
 template <typename F> auto withTinyFileLimit(F body) {
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const auto result = body();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
-    return result;
+    const TFileSizeLimit full(16);
+    return body();
 }
 
 const QString kLongKey62 = QString(62, QLatin1Char('k'));

@@ -6,9 +6,12 @@ function(palavero_add_test)
     target_link_libraries(${T_NAME} PRIVATE palavero_testsupport ${T_LIBS} Qt6::Test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     add_dependencies(palavero_unit_tests ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-        TIMEOUT 300 LABELS unit)
+    set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    if(WIN32)
+        # QtTest writes to the debugger instead of the output when no console is attached.
+        list(APPEND environment "QT_FORCE_STDERR_LOGGING=1")
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300 LABELS unit)
 endfunction()
 
 # palavero_add_fuzzer(NAME <name> SOURCES <files...> RUNS <n> MAX_LEN <bytes>)

@@ -15,15 +15,27 @@ QString between(char16_t c) {
     return QStringLiteral("a") + QChar(c) + u'b';
 }
 
-// Qt's sort keys on Windows keep the bytes of the system's sort key in a
+// On Windows the collation compares the names themselves, without ranks or
+// sort keys: Qt's sort keys there keep the bytes of the system's sort key in a
 // string of twice their length, half of it never written, and compare them as
-// UTF-16 text: they do not give the collation's order. There the collation
-// compares the names themselves.
+// UTF-16 text, which is not the collation's order; and the system's collation
+// skips symbols ("<" of a group entry) with the punctuation, so the
+// punctuation is taken out of the names before the first comparison instead.
 #ifdef Q_OS_WIN
-constexpr bool kSortKeysKeepOrder = false;
+constexpr bool kComparesTexts = true;
 #else
-constexpr bool kSortKeysKeepOrder = true;
+constexpr bool kComparesTexts = false;
 #endif
+
+QString withoutPunctuation(const QString& name) {
+    QString kept;
+    kept.reserve(name.size());
+    for (const QChar c : name) {
+        if (!c.isPunct() && !c.isSpace())
+            kept += c;
+    }
+    return kept;
+}
 
 // Both rank tables, worked out once, when the first key is made: the
 // collation loads its tables on first use, which the program's start need
@@ -89,7 +101,7 @@ TNameOrder::Key TNameOrder::key(const QString& name) const {
             return std::nullopt;
         return TRankTables{*skipping, *full};
     }();
-    if (!ranked || !tables)
+    if (kComparesTexts || !ranked || !tables)
         return key;
     key.FRanks.reserve(2 * name.size() + 1);
     for (const QChar c : name) {
@@ -104,8 +116,8 @@ TNameOrder::Key TNameOrder::key(const QString& name) const {
 }
 
 int TNameOrder::compareByCollation(const Key& a, const Key& b) const {
-    if constexpr (!kSortKeysKeepOrder) {
-        const int first = FCollator.compare(a.FText, b.FText);
+    if constexpr (kComparesTexts) {
+        const int first = FFullCollator.compare(withoutPunctuation(a.FText), withoutPunctuation(b.FText));
         return first != 0 ? first : FFullCollator.compare(a.FText, b.FText);
     }
     const auto sortKey = [](const QCollator& collator, std::optional<QCollatorSortKey>& slot,

@@ -12,7 +12,8 @@
 // The order in which names are listed: as a German reader sorts, ignoring
 // letter case ("Ärger" between "Anton" and "Buero") and, at first,
 // punctuation: "PC-04" sorts among "PC03" and "PC05". Names that differ only
-// in punctuation are then ordered with it ("PC-2" before "PC2").
+// in punctuation are then ordered with it ("PC-2" before "PC2"; Windows'
+// collation weighs a hyphen or an apostrophe inside a word last: "PC2" first).
 //
 // The collation's sort key costs more than handling a whole datagram. Names of
 // printable ASCII characters, which most computer names are, are compared by
@@ -21,8 +22,8 @@
 // with all of them, so comparing the ranks gives its order. The ranks are
 // worked out from the collation itself when the first key is made; a collation
 // that does not order them so is found out then, and every name uses the sort
-// keys. Other names, and ASCII names when they meet one, use the sort keys
-// (on Windows the collation itself: Qt's sort keys there lose its order).
+// keys. Other names, and ASCII names when they meet one, use the sort keys.
+// On Windows every name is compared by the collation itself.
 class TNameOrder {
 public:
     class Key {

@@ -4,6 +4,11 @@
 
 #include <windows.h>
 
+// Not in every SDK's winerror.h (mingw-w64 lacks it).
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
 namespace SystemError {
 
 namespace {

@@ -393,6 +393,9 @@ void TestCore::nameOrderIsTheCollation_data() {
 // pair of names: sorted by the collation, each name compares with the next
 // as the collation compares them.
 void TestCore::nameOrderIsTheCollation() {
+#ifdef Q_OS_WIN
+    QSKIP("names are compared by the collation itself here, with no ranks or sort keys");
+#endif
     QFETCH(QStringList, names);
     const TGermanNames german;
     std::stable_sort(names.begin(), names.end(),
@@ -422,6 +425,12 @@ void TestCore::nameOrderRanksOnlyCharacterByCharacter_data() {
 void TestCore::nameOrderRanksOnlyCharacterByCharacter() {
     QFETCH(bool, skipPunctuation);
     const std::optional<TNameOrder::Ranks> ranks = TNameOrder::rankCharacters(TNameOrder::germanCollator(skipPunctuation));
+#ifdef Q_OS_WIN
+    // Windows weighs a hyphen or an apostrophe inside a word less than alone
+    // ("word sort"): names compare by the collation itself there.
+    if (!ranks && !skipPunctuation)
+        QSKIP("this collation does not order character by character");
+#endif
     QVERIFY(ranks.has_value());
     const auto rank = [&ranks](char c) { return int((*ranks)[size_t(c - TNameOrder::kFirstRanked)]); };
     QCOMPARE(rank('a'), rank('A'));
@@ -440,10 +449,22 @@ void TestCore::nameOrderSkipsPunctuationFirst_data() {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("sorted");
     QTest::newRow("office names") << QStringList{"PC05", "PC-04", "PC03"} << QStringList{"PC03", "PC-04", "PC05"};
+#ifdef Q_OS_WIN
+    // Windows' collation weighs a hyphen or an apostrophe inside a word last:
+    // of names that differ only by one, the name without it comes first.
+    QTest::newRow("hyphen breaks the tie") << QStringList{"PC-10", "PC-2", "PC1", "PC2"}
+                                           << QStringList{"PC1", "PC-10", "PC2", "PC-2"};
+    QTest::newRow("apostrophe") << QStringList{"Os'car", "Otto", "Oscar", "Olga"}
+                                << QStringList{"Olga", "Oscar", "Os'car", "Otto"};
+#else
     QTest::newRow("hyphen breaks the tie") << QStringList{"PC-10", "PC-2", "PC1", "PC2"}
                                            << QStringList{"PC1", "PC-10", "PC-2", "PC2"};
     QTest::newRow("apostrophe") << QStringList{"Os'car", "Otto", "Oscar", "Olga"}
                                 << QStringList{"Olga", "Os'car", "Oscar", "Otto"};
+#endif
+    // "<" is a symbol, not punctuation: the group entries stay together, before the computers.
+    QTest::newRow("group entries first") << QStringList{"Vertrieb", "<Zeta>", "PC-1", "<Alpha>"}
+                                         << QStringList{"<Alpha>", "<Zeta>", "PC-1", "Vertrieb"};
     QTest::newRow("umlauts and hyphens") << QStringList{"B\u00fcro-2", "Buero", "B\u00fcro1", "Bus"}
                                          << QStringList{"Buero", "B\u00fcro1", "B\u00fcro-2", "Bus"};
 }

@@ -433,7 +433,7 @@ void TestGroupEditor::saveFailure() {
     QVERIFY(!f.editor.ButtonSaveClick());
     QCOMPARE(f.peer.boxes.boxes.size(), 1);
     QCOMPARE(f.peer.boxes.boxes.first().text,
-             QStringLiteral("Die Gruppendatei kann nicht gespeichert werden: ") + path +
+             QStringLiteral("Die Gruppendatei kann nicht gespeichert werden: ") + QDir::toNativeSeparators(path) +
                  QStringLiteral("\r\nDer Ordner existiert nicht."));
     QCOMPARE(f.peer.boxes.boxes.first().icon, IMessageBoxes::Icon::Error);
     QVERIFY(f.editor.isModified());
@@ -459,7 +459,7 @@ void TestGroupEditor::unreadableFileIsNotEdited() {
     RunGroupEditing(f.editor, f.peer.groups, f.targets, [&] { shown = true; });
     QVERIFY(!shown);
     QCOMPARE(f.peer.boxes.texts(),
-             QStringList{QStringLiteral("Die Gruppendatei kann nicht gelesen werden: ") + f.file() +
+             QStringList{QStringLiteral("Die Gruppendatei kann nicht gelesen werden: ") + QDir::toNativeSeparators(f.file()) +
                          QStringLiteral("\r\nUnter diesem Namen besteht ein Ordner.")});
     QVERIFY(f.editor.store() == nullptr);
     QCOMPARE(f.peer.targets.texts(), QByteArrayList({"<Alt>"}));

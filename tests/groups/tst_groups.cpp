@@ -496,7 +496,8 @@ void TestGroups::rebuildTargetListUnreadableFile() {
     // Nothing is known of the file, so the entries stay as they are.
     QCOMPARE(peer.targets.texts(), QByteArrayList({"<Alt>"}));
     QCOMPARE(peer.boxes.texts(), QStringList{QStringLiteral("Die Gruppendatei kann nicht gelesen werden: ") +
-                                             peer.groups.groupsFile() + QStringLiteral("\r\n") + reason});
+                                             QDir::toNativeSeparators(peer.groups.groupsFile()) +
+                                             QStringLiteral("\r\n") + reason});
     QCOMPARE(peer.boxes.boxes.at(0).icon, IMessageBoxes::Icon::Error);
     // Nor do a distribution and a script's group read it.
     QCOMPARE(ReadFileText(peer.groups.groupsFile()), QByteArray());

@@ -315,6 +315,9 @@ void TestInfo::craftedFiles_data() {
 }
 
 void TestInfo::craftedFiles() {
+#ifdef Q_OS_WIN
+    QSKIP("a Windows program's version is its resource, not an ELF note");
+#endif
     QFETCH(QByteArray, image);
     QFETCH(int, index);
     QFETCH(QString, expected);
@@ -349,6 +352,9 @@ void TestInfo::truncatedExecutable() {
 }
 
 void TestInfo::hugeFile() {
+#ifdef Q_OS_WIN
+    QSKIP("a Windows program's version is its resource, not an ELF note");
+#endif
     // A sparse 3 GiB file whose section headers sit at its far end (all empty): only the
     // headers and the note area are read, never the whole file, and the note is still found
     // through the program headers.
@@ -563,8 +569,8 @@ void TestInfo::aboutBoxCloseAndShowAgain() {
     QVERIFY(box.isWindow());
     QVERIFY(!box.isModal());
     QVERIFY(!QApplication::activeModalWidget());
-    // Centred over the owner.
-    QCOMPARE(box.frameGeometry().center().x() / 10, owner.frameGeometry().center().x() / 10);
+    // Centred over the owner (within the frame the window manager adds).
+    QVERIFY(qAbs(box.frameGeometry().center().x() - owner.frameGeometry().center().x()) <= 10);
 
     // The user moves the box; a second "Info" leaves it where it is.
     box.move(40, 50);

@@ -1,6 +1,5 @@
 #include "cli/Headless.h"
 
-#include "app/CommandLine.h"
 #include "cli/ConsoleMessageBoxes.h"
 #include "cli/Listener.h"
 #include "cli/ScriptText.h"
@@ -8,6 +7,7 @@
 #include "core/Ansi.h"
 #include "info/VersionInfo.h"
 #include "platform/Platform.h"
+#include "startup/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

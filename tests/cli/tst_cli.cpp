@@ -1,12 +1,12 @@
 #include "common/Fakes.h"
 #include "common/TestMain.h"
 
-#include "app/CommandLine.h"
 #include "cli/Listener.h"
 #include "cli/OutputQueue.h"
 #include "cli/ScriptText.h"
 #include "cli/SendCommand.h"
 #include "platform/linux/LocalSocketSingleInstance.h"
+#include "startup/CommandLine.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/CommandLine.h"
-#include "app/FormMainUi.h"
+#include "mainwindow/FormMainUi.h"
 #include "messages/MessageReceiver.h"
 #include "messages/MessageSender.h"
 #include "settings/LiveSettings.h"
+#include "startup/CommandLine.h"
 
 #include <QPointer>
 #include <QWidget>

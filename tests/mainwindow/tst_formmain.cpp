@@ -1,14 +1,11 @@
 #include "common/Fakes.h"
 #include "common/TestMain.h"
 
-#include "app/DesignPanel.h"
-#include "app/DisplayPlatform.h"
-#include "app/FocusFrameStyle.h"
-#include "app/VisualStyle.h"
-#include "app/FormMain.h"
-#include "app/StatusBarPro.h"
-#include "app/TargetCombo.h"
 #include "info/Pictures.h"
+#include "mainwindow/DesignPanel.h"
+#include "mainwindow/FormMain.h"
+#include "mainwindow/StatusBarPro.h"
+#include "mainwindow/TargetCombo.h"
 #include "messages/MessageReceiver.h"
 #include "messages/MessageState.h"
 #include "messages/RichEditURL.h"
@@ -22,6 +19,9 @@
 #include "settings/SettingsStore.h"
 #include "snippets/FormTextbausteine.h"
 #include "snippets/SnippetStore.h"
+#include "startup/DisplayPlatform.h"
+#include "ui/FocusFrameStyle.h"
+#include "ui/VisualStyle.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -42,8 +42,8 @@ QStringList argumentsOf(int argc, char** argv) {
 }
 
 // A message handed over by a script (palavero --send), sent by the main window's sender.
-TSingleInstance::TMessageReply sendFromScript(TFormMain& formMain, const QByteArray& recipient,
-                                              const QByteArray& text) {
+TSingleInstance::TMessageReply replyToScript(TFormMain& formMain, const QByteArray& recipient,
+                                             const QByteArray& text) {
     const TScriptSendResult result = formMain.messageSender().SendFromScript(recipient, text);
     return {result.sent, result.errors.join(QLatin1Char('\n'))};
 }
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     qCDebug(lcDisplay).noquote() << "display platform" << QGuiApplication::platformName();
     app.setQuitOnLastWindowClosed(false);
 
-    std::unique_ptr<TPlatform> platform = CreatePlatform();
+    std::unique_ptr<TPlatform> platform = createPlatform();
     TSingleInstance& instance = *platform->singleInstance;
     if (!instance.tryBecomePrimary()) {
         instance.sendShowRequest();
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
 
         QObject::connect(&instance, &TSingleInstance::showRequested, &formMain, &TFormMain::WMShowRequest);
         instance.setMessageHandler([&formMain](const QByteArray& recipient, const QByteArray& text) {
-            return sendFromScript(formMain, recipient, text);
+            return replyToScript(formMain, recipient, text);
         });
         QObject::connect(platform->terminationSignals.get(), &TTerminationSignals::terminationRequested, &formMain,
                          &TFormMain::Beenden1Click);

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         });
         TLazyWindow<TFormKVInfo> formKVInfo(
             [&] { return std::make_unique<TFormKVInfo>(*platform->desktop, &formMain); });
-        formMain.setDialogs(nullptr, formGroups.provider(), formKVInfo.provider());
+        formMain.setDialogs(formGroups.provider(), formKVInfo.provider());
         formMain.setOptionsBuilder(formOptions.provider());
         formMain.setSnippetEditor(formTextbausteine.provider());
 

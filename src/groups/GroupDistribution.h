@@ -32,7 +32,6 @@ class TGroupDistribution {
 
     void setGroupsFile(const QString& path) { FGroupsFile = path; }
     QString groupsFile() const { return FGroupsFile; }
-    void setComputerName(const QByteArray& name) { FComputerName = name; }
     QByteArray computerName() const { return FComputerName; }
 
     // The GROUPS datagram: computer name + ":" + "KVPALAVEROGROUPS:" + payload.

@@ -68,7 +68,6 @@ class TGroupFile {
     bool removeGroup(const QByteArray& group);
 
     Encoding encoding() const { return FEncoding; }
-    void setEncoding(Encoding encoding) { FEncoding = encoding; }
 
     // The written form, in the remembered encoding.
     QByteArray toBytes() const;

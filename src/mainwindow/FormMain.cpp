@@ -111,9 +111,7 @@ TFormMain::~TFormMain() {
     FSubsystems->screenSaverShortcut->UnregisterScreenSaverHotKey();
 }
 
-void TFormMain::setDialogs(TFormOptions* options, std::function<TFormGroups*()> groupEditor,
-                           std::function<TFormKVInfo*()> about) {
-    FOptions = options;
+void TFormMain::setDialogs(std::function<TFormGroups*()> groupEditor, std::function<TFormKVInfo*()> about) {
     FGroupEditor = std::move(groupEditor);
     FAbout = std::move(about);
 }
@@ -265,10 +263,6 @@ void TFormMain::BitBtnHideClick() {
     messageReceiver().paneChanged();
 }
 
-void TFormMain::TimerTrayTimer() {
-    FViews->TimerTrayTimer();
-}
-
 void TFormMain::Einstellungen1Click() {
     TFormOptions* options = optionsDialog();
     if (!options)
@@ -306,10 +300,6 @@ void TFormMain::EingegangeneNachrichten1Click() {
     setPaneText(messageState().FReceivedText);
     messageReceiver().paneChanged();
     FViews->showMessages();
-}
-
-void TFormMain::UpdateMinHeight() {
-    FViews->UpdateMinHeight();
 }
 
 void TFormMain::showEvent(QShowEvent* event) {

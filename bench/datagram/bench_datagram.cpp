@@ -21,13 +21,13 @@
 // datagram was handled and every sender listed (for the test run).
 
 #include "BenchSmoke.h"
-#include "app/TargetCombo.h"
+#include "mainwindow/TargetCombo.h"
 #include "net/DatagramHandler.h"
 #include "net/Presence.h"
 #include "net/TargetList.h"
 #include "net/UdpEndpoint.h"
-#include "platform/MessageBoxes.h"
 #include "platform/linux/LinuxNetworkInfo.h"
+#include "platform/MessageBoxes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 // --smoke: 300 names once, checks the result only (for the test run).
 
 #include "BenchSmoke.h"
-#include "app/TargetCombo.h"
+#include "mainwindow/TargetCombo.h"
 #include "net/TargetList.h"
 
 #include <QApplication>

@@ -47,7 +47,7 @@ TTimes run(const QString& path, int count) {
     t.expandUs = timer.nsecsElapsed() / 1e3;
 
     timer.restart();
-    const bool saved = store.Save();
+    const bool saved = store.save();
     t.saveMs = timer.nsecsElapsed() / 1e6;
     t.ok = store.snippets().size() == count && replacement &&
            replacement->text == QStringLiteral("Mit freundlichen Grüßen Nr. %1").arg(count - 1) && saved;

@@ -1,12 +1,10 @@
 #include "app/MainSubsystems.h"
 
-#include "app/DataDirectory.h"
-#include "app/FormMainUi.h"
-#include "app/ScreenSaverShortcut.h"
-#include "app/TargetCombo.h"
 #include "core/Ansi.h"
 #include "groups/GroupDistribution.h"
 #include "groups/GroupOps.h"
+#include "mainwindow/FormMainUi.h"
+#include "mainwindow/TargetCombo.h"
 #include "messages/LinkFinder.h"
 #include "messages/MessageLog.h"
 #include "messages/MessageReceiver.h"
@@ -19,8 +17,10 @@
 #include "net/TargetList.h"
 #include "net/UdpEndpoint.h"
 #include "platform/Platform.h"
+#include "screensaver/ScreenSaverShortcut.h"
 #include "snippets/MainWindowSnippets.h"
 #include "snippets/SnippetStore.h"
+#include "startup/DataDirectory.h"
 
 #include <QAction>
 #include <QLoggingCategory>

@@ -1,19 +1,19 @@
-#include "app/CommandLine.h"
-#include "app/DisplayPlatform.h"
-#include "app/FocusFrameStyle.h"
-#include "app/VisualStyle.h"
-#include "app/LazyWindow.h"
-#include "app/FormMain.h"
-#include "app/ModalWindows.h"
-#include "app/WidgetMessageBoxes.h"
 #include "cli/Headless.h"
+#include "groups/FormGroups.h"
 #include "info/FormKVInfo.h"
 #include "info/Pictures.h"
+#include "mainwindow/FormMain.h"
 #include "messages/ScriptSend.h"
 #include "platform/Platform.h"
 #include "settings/FormOptions.h"
 #include "snippets/FormTextbausteine.h"
-#include "groups/FormGroups.h"
+#include "startup/CommandLine.h"
+#include "startup/DisplayPlatform.h"
+#include "ui/FocusFrameStyle.h"
+#include "ui/LazyWindow.h"
+#include "ui/ModalWindows.h"
+#include "ui/VisualStyle.h"
+#include "ui/WidgetMessageBoxes.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -42,8 +42,8 @@ QStringList argumentsOf(int argc, char** argv) {
 }
 
 // A message handed over by a script (palavero --send), sent by the main window's sender.
-TSingleInstance::TMessageReply sendFromScript(TFormMain& formMain, const QByteArray& recipient,
-                                              const QByteArray& text) {
+TSingleInstance::TMessageReply replyToScript(TFormMain& formMain, const QByteArray& recipient,
+                                             const QByteArray& text) {
     const TScriptSendResult result = formMain.messageSender().SendFromScript(recipient, text);
     return {result.sent, result.errors.join(QLatin1Char('\n'))};
 }
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     qCDebug(lcDisplay).noquote() << "display platform" << QGuiApplication::platformName();
     app.setQuitOnLastWindowClosed(false);
 
-    std::unique_ptr<TPlatform> platform = CreatePlatform();
+    std::unique_ptr<TPlatform> platform = createPlatform();
     TSingleInstance& instance = *platform->singleInstance;
     if (!instance.tryBecomePrimary()) {
         instance.sendShowRequest();
@@ -124,13 +124,13 @@ int main(int argc, char** argv) {
         });
         TLazyWindow<TFormKVInfo> formKVInfo(
             [&] { return std::make_unique<TFormKVInfo>(*platform->desktop, &formMain); });
-        formMain.setDialogs(nullptr, formGroups.provider(), formKVInfo.provider());
+        formMain.setDialogs(formGroups.provider(), formKVInfo.provider());
         formMain.setOptionsBuilder(formOptions.provider());
         formMain.setSnippetEditor(formTextbausteine.provider());
 
         QObject::connect(&instance, &TSingleInstance::showRequested, &formMain, &TFormMain::WMShowRequest);
         instance.setMessageHandler([&formMain](const QByteArray& recipient, const QByteArray& text) {
-            return sendFromScript(formMain, recipient, text);
+            return replyToScript(formMain, recipient, text);
         });
         QObject::connect(platform->terminationSignals.get(), &TTerminationSignals::terminationRequested, &formMain,
                          &TFormMain::Beenden1Click);

@@ -1,6 +1,5 @@
 #include "cli/Headless.h"
 
-#include "app/CommandLine.h"
 #include "cli/ConsoleMessageBoxes.h"
 #include "cli/Listener.h"
 #include "cli/ScriptText.h"
@@ -8,6 +7,7 @@
 #include "core/Ansi.h"
 #include "info/VersionInfo.h"
 #include "platform/Platform.h"
+#include "startup/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,7 +86,7 @@ int run(int argc, char** argv, const TCommandLine& commandLine) {
     case TCommandLine::TMode::Window:
         break;
     case TCommandLine::TMode::Send: {
-        const std::unique_ptr<TPlatform> platform = CreatePlatform(TPlatformUse::Console);
+        const std::unique_ptr<TPlatform> platform = createPlatform(TPlatformUse::Console);
         // It waits without an event loop (for input, the instance, names):
         // Ctrl+C and SIGTERM end it where it is, with nothing (more) sent.
         platform->terminationSignals->endProcessOnRequest(1);
@@ -95,7 +95,7 @@ int run(int argc, char** argv, const TCommandLine& commandLine) {
         return command.run(commandLine, readStandardInput);
     }
     case TCommandLine::TMode::Listen: {
-        const std::unique_ptr<TPlatform> platform = CreatePlatform(TPlatformUse::Console);
+        const std::unique_ptr<TPlatform> platform = createPlatform(TPlatformUse::Console);
         TConsoleMessageBoxes boxes;
         return listen(app, *platform, boxes, commandLine.udpPort());
     }

@@ -46,7 +46,7 @@ QByteArray jsonString(const QString& text) {
 
 TListener::TListener(const QByteArray& computerName, INetworkInfo& network, IMessageBoxes& boxes,
                      std::FILE* output, QObject* parent)
-    : QObject(parent), FBoxes(boxes), FOutput(std::make_unique<TOutputQueue>(fileno(output), OutputCapacity)),
+    : QObject(parent), FBoxes(boxes), FOutput(std::make_unique<TOutputQueue>(fileno(output), kOutputCapacity)),
       FTargets(std::make_unique<TTargetList>(computerName)),
       FEndpoint(std::make_unique<TUdpEndpoint>(network, boxes)), FHandler(std::make_unique<TDatagramHandler>()),
       FPresence(std::make_unique<TPresence>(computerName, QString(), *FEndpoint, *FTargets, boxes)) {
@@ -78,7 +78,7 @@ void TListener::stop() {
     FPresence->SendDisconnect();
     FEndpoint->close();
     // A reader that keeps up gets the rest; one that does not read holds up nothing.
-    FOutput->drain(DrainMs);
+    FOutput->drain(kDrainMs);
     if (const quint64 dropped = FOutput->dropped())
         FBoxes.show(QStringLiteral("%1 empfangene Nachrichten nicht ausgegeben: die Ausgabe wurde nicht gelesen.")
                         .arg(dropped));

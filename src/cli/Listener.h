@@ -43,9 +43,9 @@ public:
     void stop();
 
     // The most bytes of lines that wait for the output.
-    static constexpr qsizetype OutputCapacity = 256 * 1024;
+    static constexpr qsizetype kOutputCapacity = 256 * 1024;
     // How long stop() waits for the waiting lines.
-    static constexpr int DrainMs = 300;
+    static constexpr int kDrainMs = 300;
 
     // The JSON line of one received message, without the line break.
     static QByteArray jsonLine(const QByteArray& sender, const QByteArray& address, const QDateTime& time,

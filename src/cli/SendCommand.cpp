@@ -1,8 +1,6 @@
 #include "cli/SendCommand.h"
 #include "net/Datagram.h"
 
-#include "app/CommandLine.h"
-#include "app/DataDirectory.h"
 #include "cli/ScriptText.h"
 #include "core/Ansi.h"
 #include "groups/GroupOps.h"
@@ -11,6 +9,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemInfo.h"
+#include "startup/CommandLine.h"
+#include "startup/DataDirectory.h"
 
 TSendCommand::TSendCommand(const ISystemInfo& system, INetworkInfo& network, TSingleInstance& instance,
                            IMessageBoxes& boxes)

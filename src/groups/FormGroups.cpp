@@ -228,7 +228,7 @@ void TFormGroups::MenuItemGroupsClick(TGroupDistribution& distribution,
         activateWindow();
         return;
     }
-    RunGroupEditing(FEditor, distribution, targetTexts, [this] { exec(); });
+    runGroupEditing(FEditor, distribution, targetTexts, [this] { exec(); });
 }
 
 void TFormGroups::showState() {

@@ -8,42 +8,42 @@
 
 TGroupDistribution::TGroupDistribution(QByteArray computerName, SendDatagramFn sendDatagram,
                                        SetGroupEntriesFn setGroupEntries, IMessageBoxes& boxes)
-    : m_computerName(std::move(computerName)), m_sendDatagram(std::move(sendDatagram)),
-      m_setGroupEntries(std::move(setGroupEntries)), m_boxes(boxes) {}
+    : FComputerName(std::move(computerName)), FSendDatagram(std::move(sendDatagram)),
+      FSetGroupEntries(std::move(setGroupEntries)), FBoxes(boxes) {}
 
 QByteArray TGroupDistribution::groupsDatagram(const QByteArray& computerName, const QByteArray& payload) {
     return computerName + ':' + kGroupsKeyword + payload;
 }
 
 bool TGroupDistribution::SendGroups() {
-    const QByteArray datagram = groupsDatagram(m_computerName, ReadFileText(m_groupsFile));
-    return m_sendDatagram && m_sendDatagram(QByteArrayLiteral("*"), datagram);
+    const QByteArray datagram = groupsDatagram(FComputerName, ReadFileText(FGroupsFile));
+    return FSendDatagram && FSendDatagram(QByteArrayLiteral("*"), datagram);
 }
 
 void TGroupDistribution::RebuildTargetList() {
     TGroupFile::LoadStatus status = TGroupFile::LoadStatus::Missing;
     QString reason;
-    const TGroupFile file = TGroupFile::load(m_groupsFile, &status, &reason);
+    const TGroupFile file = TGroupFile::load(FGroupsFile, &status, &reason);
     if (status == TGroupFile::LoadStatus::Unreadable) {
-        m_boxes.show(groupFileUnreadableText(m_groupsFile, reason), IMessageBoxes::Icon::Error);
+        FBoxes.show(groupFileUnreadableText(FGroupsFile, reason), IMessageBoxes::Icon::Error);
         return;
     }
-    if (!m_setGroupEntries)
+    if (!FSetGroupEntries)
         return;
     QList<QByteArray> entries = file.groupNames();
     for (QByteArray& entry : entries)
         entry = groupEntryText(entry);
-    m_setGroupEntries(entries);
+    FSetGroupEntries(entries);
 }
 
 void TGroupDistribution::onGroupsReceived(const QByteArray& payload) {
     if (payload.isEmpty())
         return;
     QString reason;
-    const bool applied = ApplyReceivedGroups(m_groupsFile, payload, &reason);
+    const bool applied = ApplyReceivedGroups(FGroupsFile, payload, &reason);
     // Said once until a distribution is stored again; a stored one takes the notice away.
-    if (m_report && applied == m_applyFailed)
-        m_report(applied ? QString() : QStringLiteral("Empfangene Gruppen nicht gespeichert: ") + reason);
-    m_applyFailed = !applied;
+    if (FReport && applied == FApplyFailed)
+        FReport(applied ? QString() : QStringLiteral("Empfangene Gruppen nicht gespeichert: ") + reason);
+    FApplyFailed = !applied;
     RebuildTargetList();
 }

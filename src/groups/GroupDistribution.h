@@ -28,12 +28,11 @@ class TGroupDistribution {
                        IMessageBoxes& boxes);
 
     // Where a received distribution that cannot be stored is reported.
-    void setFailureReport(ReportFn report) { m_report = std::move(report); }
+    void setFailureReport(ReportFn report) { FReport = std::move(report); }
 
-    void setGroupsFile(const QString& path) { m_groupsFile = path; }
-    QString groupsFile() const { return m_groupsFile; }
-    void setComputerName(const QByteArray& name) { m_computerName = name; }
-    QByteArray computerName() const { return m_computerName; }
+    void setGroupsFile(const QString& path) { FGroupsFile = path; }
+    QString groupsFile() const { return FGroupsFile; }
+    QByteArray computerName() const { return FComputerName; }
 
     // The GROUPS datagram: computer name + ":" + "KVPALAVEROGROUPS:" + payload.
     static QByteArray groupsDatagram(const QByteArray& computerName, const QByteArray& payload);
@@ -50,11 +49,11 @@ class TGroupDistribution {
     void onGroupsReceived(const QByteArray& payload);
 
   private:
-    QByteArray m_computerName;
-    SendDatagramFn m_sendDatagram;
-    SetGroupEntriesFn m_setGroupEntries;
-    IMessageBoxes& m_boxes;
-    ReportFn m_report;
-    QString m_groupsFile;
-    bool m_applyFailed = false;
+    QByteArray FComputerName;
+    SendDatagramFn FSendDatagram;
+    SetGroupEntriesFn FSetGroupEntries;
+    IMessageBoxes& FBoxes;
+    ReportFn FReport;
+    QString FGroupsFile;
+    bool FApplyFailed = false;
 };

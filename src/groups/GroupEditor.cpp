@@ -216,7 +216,7 @@ bool TGroupEditor::takeDistributionRequest() {
     return requested;
 }
 
-void RunGroupEditing(TGroupEditor& editor, TGroupDistribution& distribution,
+void runGroupEditing(TGroupEditor& editor, TGroupDistribution& distribution,
                      const QList<QByteArray>& targetTexts, const std::function<void()>& showEditor) {
     editor.fillComputers(distribution.computerName(), targetTexts);
     if (!editor.FormShow())

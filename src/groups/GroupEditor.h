@@ -108,5 +108,5 @@ class TGroupEditor : public QObject {
 // when it has closed), then makes the group entries of the target list those
 // of the file and, when the user asked for it, distributes the file. A group
 // file that cannot be read is reported and the editor is not shown.
-void RunGroupEditing(TGroupEditor& editor, TGroupDistribution& distribution,
+void runGroupEditing(TGroupEditor& editor, TGroupDistribution& distribution,
                      const QList<QByteArray>& targetTexts, const std::function<void()>& showEditor);

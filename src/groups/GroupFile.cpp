@@ -65,7 +65,7 @@ QString TGroupFile::foldedName(const QByteArray& name) {
 
 TGroupFile TGroupFile::fromBytes(const QByteArray& bytes) {
     TGroupFile file;
-    QByteArray text = decode(bytes, &file.m_encoding);
+    QByteArray text = decode(bytes, &file.FEncoding);
     const qsizetype nul = text.indexOf('\0');
     if (nul >= 0)
         text.truncate(nul);
@@ -73,7 +73,7 @@ TGroupFile TGroupFile::fromBytes(const QByteArray& bytes) {
     // -1: before the first section; -2: inside a repeated section, whose lines are dropped.
     qsizetype current = -1;
     // Each name is folded once and looked up by hash.
-    QHash<QString, qsizetype>& seen = file.m_index;
+    QHash<QString, qsizetype>& seen = file.FIndex;
     const QByteArrayView all(text);
     qsizetype pos = 0;
     const qsizetype n = all.size();
@@ -91,9 +91,9 @@ TGroupFile TGroupFile::fromBytes(const QByteArray& bytes) {
             if (seen.contains(folded)) {
                 current = -2;
             } else {
-                seen.insert(folded, file.m_sections.size());
-                file.m_sections.append(TSection{name, {}});
-                current = file.m_sections.size() - 1;
+                seen.insert(folded, file.FSections.size());
+                file.FSections.append(TSection{name, {}});
+                current = file.FSections.size() - 1;
             }
             continue;
         }
@@ -102,9 +102,9 @@ TGroupFile TGroupFile::fromBytes(const QByteArray& bytes) {
         const qsizetype eq = line.indexOf('=');
         QByteArray key = (eq >= 0 ? trimmed(line.first(eq)) : line).toByteArray();
         QByteArray value = eq >= 0 ? trimmed(line.sliced(eq + 1)).toByteArray() : QByteArray();
-        file.m_sections[current].entries.append({std::move(key), std::move(value)});
+        file.FSections[current].entries.append({std::move(key), std::move(value)});
     }
-    file.m_indexValid = true;
+    file.FIndexValid = true;
     return file;
 }
 
@@ -127,21 +127,21 @@ TGroupFile TGroupFile::load(const QString& path, LoadStatus* status, QString* re
 }
 
 qsizetype TGroupFile::indexOf(const QByteArray& group) const {
-    if (!m_indexValid) {
-        m_index.clear();
-        m_index.reserve(m_sections.size());
+    if (!FIndexValid) {
+        FIndex.clear();
+        FIndex.reserve(FSections.size());
         // Backwards, so that the first section of a name wins.
-        for (qsizetype i = m_sections.size() - 1; i >= 0; --i)
-            m_index.insert(foldedName(m_sections.at(i).name), i);
-        m_indexValid = true;
+        for (qsizetype i = FSections.size() - 1; i >= 0; --i)
+            FIndex.insert(foldedName(FSections.at(i).name), i);
+        FIndexValid = true;
     }
-    return m_index.value(foldedName(group), -1);
+    return FIndex.value(foldedName(group), -1);
 }
 
 QList<QByteArray> TGroupFile::groupNames() const {
     QList<QByteArray> names;
-    names.reserve(m_sections.size());
-    for (const TSection& s : m_sections)
+    names.reserve(FSections.size());
+    for (const TSection& s : FSections)
         names.append(s.name);
     return names;
 }
@@ -154,7 +154,7 @@ std::optional<QByteArray> TGroupFile::value(const QByteArray& group, const QByte
     const qsizetype i = indexOf(group);
     if (i < 0)
         return std::nullopt;
-    return entryValue(m_sections.at(i), key);
+    return entryValue(FSections.at(i), key);
 }
 
 std::optional<QByteArray> TGroupFile::entryValue(const TSection& section, const QByteArray& key) {
@@ -178,11 +178,11 @@ QList<QByteArray> TGroupFile::members(const QByteArray& group) const {
 void TGroupFile::setMembersText(const QByteArray& group, const QByteArray& text) {
     qsizetype i = indexOf(group);
     if (i < 0) {
-        m_sections.append(TSection{group, {}});
-        i = m_sections.size() - 1;
+        FSections.append(TSection{group, {}});
+        i = FSections.size() - 1;
         sectionsChanged();
     }
-    auto& entries = m_sections[i].entries;
+    auto& entries = FSections[i].entries;
     for (auto& [k, v] : entries) {
         if (sameName(k, kMembersKey)) {
             v = text;
@@ -200,7 +200,7 @@ bool TGroupFile::removeGroup(const QByteArray& group) {
     const qsizetype i = indexOf(group);
     if (i < 0)
         return false;
-    m_sections.removeAt(i);
+    FSections.removeAt(i);
     sectionsChanged();
     return true;
 }
@@ -215,15 +215,15 @@ QByteArray TGroupFile::memberListText(const QList<QByteArray>& names) {
 }
 
 QByteArray TGroupFile::toBytes() const {
-    if (m_sections.isEmpty())
+    if (FSections.isEmpty())
         return {};
     QByteArray text;
-    for (const TSection& s : m_sections) {
+    for (const TSection& s : FSections) {
         text += '[' + s.name + "]\r\n";
         text += kMembersKey + '=' + entryValue(s, kMembersKey).value_or(QByteArray()) + "\r\n";
         text += "\r\n";
     }
-    return encode(text, m_encoding);
+    return encode(text, FEncoding);
 }
 
 bool TGroupFile::save(const QString& path) const {

@@ -48,8 +48,8 @@ class TGroupFile {
 
     // Group names (section names) in file order.
     QList<QByteArray> groupNames() const;
-    const QList<TSection>& sections() const { return m_sections; }
-    bool isEmpty() const { return m_sections.isEmpty(); }
+    const QList<TSection>& sections() const { return FSections; }
+    bool isEmpty() const { return FSections.isEmpty(); }
     bool contains(const QByteArray& group) const;
 
     // The value of `key` in section `group`, or nullopt when either is missing.
@@ -67,8 +67,7 @@ class TGroupFile {
     // Erases the group's section; false when there is none.
     bool removeGroup(const QByteArray& group);
 
-    Encoding encoding() const { return m_encoding; }
-    void setEncoding(Encoding encoding) { m_encoding = encoding; }
+    Encoding encoding() const { return FEncoding; }
 
     // The written form, in the remembered encoding.
     QByteArray toBytes() const;
@@ -88,14 +87,14 @@ class TGroupFile {
   private:
     qsizetype indexOf(const QByteArray& group) const;
     static std::optional<QByteArray> entryValue(const TSection& section, const QByteArray& key);
-    // Every change of m_sections (a section added, removed, renamed or moved)
+    // Every change of FSections (a section added, removed, renamed or moved)
     // calls this, so that lookups by name stay right.
-    void sectionsChanged() { m_indexValid = false; }
+    void sectionsChanged() { FIndexValid = false; }
 
-    QList<TSection> m_sections;
-    Encoding m_encoding = Encoding::Ansi;
-    // Folded section name -> position in m_sections, built on the first lookup
+    QList<TSection> FSections;
+    Encoding FEncoding = Encoding::Ansi;
+    // Folded section name -> position in FSections, built on the first lookup
     // after a change: looking a name up costs the same for 10 or 100 000 groups.
-    mutable QHash<QString, qsizetype> m_index;
-    mutable bool m_indexValid = false;
+    mutable QHash<QString, qsizetype> FIndex;
+    mutable bool FIndexValid = false;
 };

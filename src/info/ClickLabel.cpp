@@ -3,13 +3,13 @@
 #include <QMouseEvent>
 
 void TClickLabel::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
+    FPressed = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
 }
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
+    const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    FPressed = false;
     QLabel::mouseReleaseEvent(event);
     if (click)
         Q_EMIT clicked();

@@ -18,20 +18,20 @@ constexpr int MaxEntrySize = 1024;       // real header entries are 32 to 64 byt
 // Random access to the file or image, never beyond its size.
 class Source {
 public:
-    explicit Source(QIODevice& device) : m_device(device), m_size(device.size()) {}
-    qint64 size() const { return m_size; }
+    explicit Source(QIODevice& device) : FDevice(device), FSize(device.size()) {}
+    qint64 size() const { return FSize; }
     bool read(quint64 offset, quint64 length, QByteArray* out) {
-        if (offset > quint64(m_size) || length > quint64(m_size) - offset)
+        if (offset > quint64(FSize) || length > quint64(FSize) - offset)
             return false;
-        if (!m_device.seek(qint64(offset)))
+        if (!FDevice.seek(qint64(offset)))
             return false;
-        *out = m_device.read(qint64(length));
+        *out = FDevice.read(qint64(length));
         return quint64(out->size()) == length;
     }
 
 private:
-    QIODevice& m_device;
-    qint64 m_size;
+    QIODevice& FDevice;
+    qint64 FSize;
 };
 
 // Integer reading in the file's byte order, bounds-checked by the callers.

@@ -47,7 +47,7 @@ void setTextColour(QLabel* label, const QColor& colour) {
 TFormKVInfo::TFormKVInfo(IDesktop& desktop, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_desktop(desktop) {
+      FDesktop(desktop) {
     setObjectName(QStringLiteral("FormKVInfo"));
     setWindowTitle(QStringLiteral("Info"));
     setModal(false);
@@ -123,6 +123,6 @@ void TFormKVInfo::ShowInfo() {
 
 void TFormKVInfo::ButtonCloseClick() { hide(); }
 
-void TFormKVInfo::LabelSWUrlClick() { m_desktop.openUrl(LabelSWUrl->text()); }
+void TFormKVInfo::LabelSWUrlClick() { FDesktop.openUrl(LabelSWUrl->text()); }
 
-void TFormKVInfo::LabelKorvelUrlClick() { m_desktop.openUrl(LabelKorvelUrl->text()); }
+void TFormKVInfo::LabelKorvelUrlClick() { FDesktop.openUrl(LabelKorvelUrl->text()); }

@@ -39,5 +39,5 @@ public Q_SLOTS:
 private:
     void FormCreate();
 
-    IDesktop& m_desktop;
+    IDesktop& FDesktop;
 };

@@ -8,5 +8,5 @@ QString ReadVersionString(const QString& fileName, int index) {
     const QByteArray block = ElfNote::find(fileName, ElfNote::VersionOwner, ElfNote::VersionType);
     if (block.isEmpty())
         return {};
-    return VersionStringFromBlock(block, index);
+    return versionStringFromBlock(block, index);
 }

@@ -19,7 +19,7 @@ const wchar_t* wide(const QString& text) {
 } // namespace
 
 QString ReadVersionString(const QString& fileName, int index) {
-    const QString key = VersionKeyName(index);
+    const QString key = versionKeyName(index);
     const QString name = QDir::toNativeSeparators(fileName);
     DWORD unused = 0;
     const DWORD size = ::GetFileVersionInfoSizeW(wide(name), &unused);
@@ -34,7 +34,7 @@ QString ReadVersionString(const QString& fileName, int index) {
     if (!::VerQueryValueW(block.constData(), L"\\VarFileInfo\\Translation", &value, &length) || length < 4)
         return {};
     const auto* translation = static_cast<const WORD*>(value);
-    const QString path = VersionStringPath(translation[0], translation[1], key);
+    const QString path = versionStringPath(translation[0], translation[1], key);
     if (!::VerQueryValueW(block.constData(), wide(path), &value, &length) || length == 0)
         return {};
     // The text up to its terminating zero; `length` counts characters.

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-QString VersionKeyName(int index) {
+QString versionKeyName(int index) {
     static const char* const keys[] = {"CompanyName",    "FileDescription",  "FileVersion",
                                        "InternalName",   "LegalCopyright",   "LegalTrademarks",
                                        "OriginalFilename", "ProductName",    "ProductVersion",
@@ -15,8 +15,8 @@ QString VersionKeyName(int index) {
     return QString::fromLatin1(keys[index]);
 }
 
-QString VersionStringFromBlock(const QByteArray& block, int index) {
-    const QString key = VersionKeyName(index);
+QString versionStringFromBlock(const QByteArray& block, int index) {
+    const QString key = versionKeyName(index);
     QByteArray translation;
     if (!VersionResource::query(block, QStringLiteral("\\VarFileInfo\\Translation"), &translation) ||
         translation.size() < 4)
@@ -25,10 +25,10 @@ QString VersionStringFromBlock(const QByteArray& block, int index) {
     const auto word = [&](int offset) {
         return uint(uchar(translation[offset])) | uint(uchar(translation[offset + 1])) << 8;
     };
-    return VersionResource::queryString(block, VersionStringPath(quint16(word(0)), quint16(word(2)), key));
+    return VersionResource::queryString(block, versionStringPath(quint16(word(0)), quint16(word(2)), key));
 }
 
-QString VersionStringPath(quint16 language, quint16 codePage, const QString& key) {
+QString versionStringPath(quint16 language, quint16 codePage, const QString& key) {
     return QStringLiteral("\\StringFileInfo\\%1%2\\%3")
         .arg(language, 4, 16, QLatin1Char('0'))
         .arg(codePage, 4, 16, QLatin1Char('0'))

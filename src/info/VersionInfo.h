@@ -9,7 +9,7 @@
 // 9 Comments; any other number means FileVersion.
 
 // The key name of an index ("FileVersion" for an index outside 0..9).
-QString VersionKeyName(int index);
+QString versionKeyName(int index);
 
 // The string of that key in the file's version block (the ELF note that
 // palavero_embed_version() puts into an executable; on Windows its VERSIONINFO resource,
@@ -23,8 +23,8 @@ QString ReadVersionString(const QString& fileName, int index);
 QString GetVersionString(const QString& fileName, int index);
 
 // The lookup of ReadVersionString on a version block already in memory.
-QString VersionStringFromBlock(const QByteArray& block, int index);
+QString versionStringFromBlock(const QByteArray& block, int index);
 
 // The path of a string in a version block: "\StringFileInfo\040904e4\FileVersion" for
 // language 0x0409, code page 0x04E4 and the key "FileVersion".
-QString VersionStringPath(quint16 language, quint16 codePage, const QString& key);
+QString versionStringPath(quint16 language, quint16 codePage, const QString& key);

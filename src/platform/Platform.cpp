@@ -18,9 +18,9 @@
 #include "platform/linux/XdgAutostart.h"
 #endif
 
-std::unique_ptr<TPlatform> CreatePlatform(TPlatformUse use) {
+std::unique_ptr<TPlatform> createPlatform(TPlatformUse use) {
 #if defined(Q_OS_WIN)
-    return CreateWindowsPlatform(use);
+    return createWindowsPlatform(use);
 #else
     auto p = std::make_unique<TPlatform>();
     p->systemInfo = std::make_unique<TLinuxSystemInfo>();

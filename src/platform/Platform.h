@@ -50,4 +50,4 @@ struct TPlatform {
 enum class TPlatformUse { Desktop, Console };
 
 // The services of the system the program runs on.
-std::unique_ptr<TPlatform> CreatePlatform(TPlatformUse use = TPlatformUse::Desktop);
+std::unique_ptr<TPlatform> createPlatform(TPlatformUse use = TPlatformUse::Desktop);

@@ -128,7 +128,7 @@ void TFormTextbausteine::createControls() {
     connect(Import1, &QAction::triggered, this, &TFormTextbausteine::Import1Click);
     connect(Export1, &QAction::triggered, this, &TFormTextbausteine::Export1Click);
     connect(Schlien1, &QAction::triggered, this, &TFormTextbausteine::Schlien1Click);
-    connect(ShowPath1, &QAction::triggered, this, &TFormTextbausteine::ShowSnippetFilePath);
+    connect(ShowPath1, &QAction::triggered, this, &TFormTextbausteine::showSnippetFilePath);
 }
 
 void TFormTextbausteine::setFileChooser(TFileChooser chooser) {
@@ -150,7 +150,7 @@ void TFormTextbausteine::showFailure(const QString& what, const QString& path, c
 void TFormTextbausteine::BitBtnSaveClick() {
     ValueListEditorTB->commitOpenEditor();
     QString reason;
-    if (!FStore.Save(&reason))
+    if (!FStore.save(&reason))
         showFailure(QStringLiteral("Fehler beim Speichern der Textbausteine: "), FStore.snippetFile(), reason);
 }
 
@@ -160,7 +160,7 @@ void TFormTextbausteine::Import1Click() {
         return;
     ValueListEditorTB->commitOpenEditor();
     QString reason;
-    if (!FStore.Import(path, &reason))
+    if (!FStore.importFile(path, &reason))
         showFailure(QStringLiteral("Fehler beim Importieren der Textbausteine: "), path, reason);
 }
 
@@ -170,7 +170,7 @@ void TFormTextbausteine::Export1Click() {
     if (path.isEmpty())
         return;
     QString reason;
-    if (!FStore.Export(path, &reason))
+    if (!FStore.exportFile(path, &reason))
         showFailure(QStringLiteral("Fehler beim Exportieren der Textbausteine: "), path, reason);
 }
 
@@ -178,7 +178,7 @@ void TFormTextbausteine::Schlien1Click() {
     reject();
 }
 
-void TFormTextbausteine::ShowSnippetFilePath() {
+void TFormTextbausteine::showSnippetFilePath() {
     FStatusLabel->setText(QDir::toNativeSeparators(FStore.snippetFile()));
 }
 

@@ -41,7 +41,7 @@ class TFormTextbausteine : public QDialog {
     // "Schließen": closes with the Cancel result.
     void Schlien1Click();
     // Ctrl+I: the snippet file's full path in the status line, for the rest of the run.
-    void ShowSnippetFilePath();
+    void showSnippetFilePath();
 
     void setFileChooser(TFileChooser chooser);
     QString statusText() const;

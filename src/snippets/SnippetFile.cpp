@@ -20,7 +20,7 @@ TSnippet rowOf(QStringView line) {
 
 TSnippetFile TSnippetFile::fromBytes(const QByteArray& bytes) {
     TSnippetFile file;
-    const QString decoded = ByteOrderMark::decode(bytes, &file.encoding);
+    const QString decoded = ByteOrderMark::decode(bytes, &file.FEncoding);
     QStringView text(decoded);
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     if (nul >= 0)
@@ -32,7 +32,7 @@ TSnippetFile TSnippetFile::fromBytes(const QByteArray& bytes) {
         qsizetype end = pos;
         while (end < n && !isLineEnd(text.at(end)))
             ++end;
-        file.rows.append(rowOf(text.sliced(pos, end - pos)));
+        file.FRows.append(rowOf(text.sliced(pos, end - pos)));
         // CR LF is one break; a lone CR or LF is one too.
         pos = end + 1;
         if (end < n && text.at(end) == QLatin1Char('\r') && pos < n && text.at(pos) == QLatin1Char('\n'))
@@ -44,16 +44,16 @@ TSnippetFile TSnippetFile::fromBytes(const QByteArray& bytes) {
 QByteArray TSnippetFile::toBytes() const {
     QString text;
     qsizetype size = 0;
-    for (const TSnippet& row : rows)
+    for (const TSnippet& row : FRows)
         size += row.key.size() + row.text.size() + 3;
     text.reserve(size);
-    for (const TSnippet& row : rows) {
+    for (const TSnippet& row : FRows) {
         text += row.key;
         text += QLatin1Char('=');
         text += row.text;
         text += QLatin1String("\r\n");
     }
-    return ByteOrderMark::encode(text, encoding);
+    return ByteOrderMark::encode(text, FEncoding);
 }
 
 TSnippetFile TSnippetFile::load(const QString& path, LoadStatus* status, QString* reason) {

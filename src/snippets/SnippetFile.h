@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // One snippet: a key (the "Kurztext") and the text it stands for (the "Textbaustein").
 struct TSnippet {
     QString key;
@@ -33,8 +35,12 @@ class TSnippetFile {
     // Larger files are not read: no snippet list comes near this size.
     static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
-    QList<TSnippet> rows;
-    Encoding encoding = Encoding::Ansi;
+    TSnippetFile() = default;
+    explicit TSnippetFile(QList<TSnippet> rows, Encoding encoding = Encoding::Ansi)
+        : FRows(std::move(rows)), FEncoding(encoding) {}
+
+    const QList<TSnippet>& rows() const { return FRows; }
+    Encoding encoding() const { return FEncoding; }
 
     static TSnippetFile fromBytes(const QByteArray& bytes);
     QByteArray toBytes() const;
@@ -45,4 +51,8 @@ class TSnippetFile {
     // Writes the file through a new file renamed over the old one; false, with a
     // German `reason`, when that fails (the old file then stays as it was).
     bool save(const QString& path, QString* reason = nullptr) const;
+
+  private:
+    QList<TSnippet> FRows;
+    Encoding FEncoding = Encoding::Ansi;
 };

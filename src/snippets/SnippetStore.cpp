@@ -23,8 +23,8 @@ TSnippetStore::TSnippetStore(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TSnippetStore::replaceAll(const TSnippetFile& file) {
     beginResetModel();
-    FRows = file.rows;
-    FEncoding = file.encoding;
+    FRows = file.rows();
+    FEncoding = file.encoding();
     endResetModel();
 }
 
@@ -38,11 +38,11 @@ void TSnippetStore::LoadSnippetFile() {
     replaceAll(TSnippetFile::load(FSnippetFile));
 }
 
-bool TSnippetStore::Save(QString* reason) const {
-    return Export(FSnippetFile, reason);
+bool TSnippetStore::save(QString* reason) const {
+    return exportFile(FSnippetFile, reason);
 }
 
-bool TSnippetStore::Import(const QString& path, QString* reason) {
+bool TSnippetStore::importFile(const QString& path, QString* reason) {
     TSnippetFile::LoadStatus status = TSnippetFile::LoadStatus::Missing;
     const TSnippetFile file = TSnippetFile::load(path, &status, reason);
     if (status != TSnippetFile::LoadStatus::Loaded)
@@ -51,11 +51,8 @@ bool TSnippetStore::Import(const QString& path, QString* reason) {
     return true;
 }
 
-bool TSnippetStore::Export(const QString& path, QString* reason) const {
-    TSnippetFile file;
-    file.rows = FRows;
-    file.encoding = FEncoding;
-    return file.save(path, reason);
+bool TSnippetStore::exportFile(const QString& path, QString* reason) const {
+    return TSnippetFile(FRows, FEncoding).save(path, reason);
 }
 
 QByteArray TSnippetStore::LookupSnippet(const QByteArray& key) const {

@@ -27,12 +27,12 @@ class TSnippetStore : public QAbstractTableModel {
     // be read leaves the store empty, silently.
     void LoadSnippetFile();
     // "Speichern": writes all rows to the snippet file; false with a German reason.
-    bool Save(QString* reason = nullptr) const;
+    bool save(QString* reason = nullptr) const;
     // "Import": replaces the rows by those of the file; a file that cannot be
     // read leaves the store as it was and gives false with a German reason.
-    bool Import(const QString& path, QString* reason = nullptr);
+    bool importFile(const QString& path, QString* reason = nullptr);
     // "Export": writes all rows to the file; false with a German reason.
-    bool Export(const QString& path, QString* reason = nullptr) const;
+    bool exportFile(const QString& path, QString* reason = nullptr) const;
 
     // The text of the first snippet whose key equals `key` without regard to
     // letter case, both as Windows-1252; empty when there is none.

@@ -1,12 +1,12 @@
 #include "common/Fakes.h"
 #include "common/TestMain.h"
 
-#include "app/CommandLine.h"
 #include "cli/Listener.h"
 #include "cli/OutputQueue.h"
 #include "cli/ScriptText.h"
 #include "cli/SendCommand.h"
 #include "platform/linux/LocalSocketSingleInstance.h"
+#include "startup/CommandLine.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,14 +24,14 @@
 namespace {
 
 // A UDP port on the loopback interface that is free now.
-quint16 FreePort() {
+quint16 freePort() {
     QUdpSocket free;
     free.bind(QHostAddress::LocalHost, 0);
     return free.localPort();
 }
 
 // Reads what the pipe holds now, without waiting.
-QByteArray ReadAvailable(int fd) {
+QByteArray readAvailable(int fd) {
     QByteArray all;
     char buffer[65536];
     ssize_t n;
@@ -115,7 +115,7 @@ void TestCli::listenerPrintsReceivedMessages() {
     // datagrams from 127.0.0.1 count as another computer's.
     QUdpSocket probe;
     QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-    const quint16 port = FreePort();
+    const quint16 port = freePort();
 
     QTemporaryDir dir;
     const QString outPath = dir.filePath(QStringLiteral("out.jsonl"));
@@ -168,7 +168,7 @@ void TestCli::outputQueueNeverWaitsForTheReader() {
         QVERIFY(!queue.drain(50));
         // A reader that comes back gets every line that was taken, whole and in order.
         QByteArray got;
-        QTRY_VERIFY((got += ReadAvailable(fds[0]), got.size() == accepted.size()));
+        QTRY_VERIFY((got += readAvailable(fds[0]), got.size() == accepted.size()));
         QCOMPARE(got, accepted);
         QVERIFY(queue.drain(1000));
         // Full again: the end does not wait for the writer.
@@ -183,7 +183,7 @@ void TestCli::outputQueueNeverWaitsForTheReader() {
 void TestCli::listenerGoesOnWhenItsOutputIsNotRead() {
     QUdpSocket probe;
     QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-    const quint16 port = FreePort();
+    const quint16 port = freePort();
     int fds[2];
     QCOMPARE(::pipe2(fds, O_CLOEXEC), 0);
     std::FILE* out = ::fdopen(fds[1], "w");
@@ -196,7 +196,7 @@ void TestCli::listenerGoesOnWhenItsOutputIsNotRead() {
         TListener listener("PC-L", net, boxes, out);
         QVERIFY(listener.start(port));
         const QByteArray text(8000, 'x');
-        const int messages = int((TListener::OutputCapacity + 256 * 1024) / text.size()) + 20;
+        const int messages = int((TListener::kOutputCapacity + 256 * 1024) / text.size()) + 20;
         for (int i = 0; i < messages; ++i) {
             probe.writeDatagram("PC-B:KVPALAVERODATA:" + text, QHostAddress::LocalHost, port);
             QTest::qWait(1);

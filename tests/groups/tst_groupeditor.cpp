@@ -388,7 +388,7 @@ void TestGroupEditor::saveAndClose() {
     for (bool answer : answers)
         f.peer.boxes.answers << answer;
     int shown = 0;
-    RunGroupEditing(f.editor, f.peer.groups, f.targets, [&] {
+    runGroupEditing(f.editor, f.peer.groups, f.targets, [&] {
         ++shown;
         for (const QString& step : script.split(QLatin1Char(' '))) {
             if (step == QLatin1String("tick"))
@@ -413,7 +413,7 @@ void TestGroupEditor::saveAndClose() {
 
     // The next run starts from the file: nothing unsaved, no question.
     f.peer.boxes.boxes.clear();
-    RunGroupEditing(f.editor, f.peer.groups, f.targets, [&] {
+    runGroupEditing(f.editor, f.peer.groups, f.targets, [&] {
         QVERIFY(!f.editor.isModified());
         QVERIFY(f.editor.ButtonCloseClick());
     });
@@ -456,7 +456,7 @@ void TestGroupEditor::unreadableFileIsNotEdited() {
     QVERIFY(QDir().mkpath(f.file()));
     f.peer.targets.AddRemoteComputer("<Alt>", QByteArray());
     bool shown = false;
-    RunGroupEditing(f.editor, f.peer.groups, f.targets, [&] { shown = true; });
+    runGroupEditing(f.editor, f.peer.groups, f.targets, [&] { shown = true; });
     QVERIFY(!shown);
     QCOMPARE(f.peer.boxes.texts(),
              QStringList{QStringLiteral("Die Gruppendatei kann nicht gelesen werden: ") + QDir::toNativeSeparators(f.file()) +
@@ -472,7 +472,7 @@ void TestGroupEditor::groupsReceivedWhileOpen() {
     TEditorFixture f;
     QVERIFY(writeBytes(f.file(), "[A]\r\nMembers=PC1,\r\n\r\n"));
     f.peer.boxes.answers << true << false;
-    RunGroupEditing(f.editor, f.peer.groups, f.targets, [&] {
+    runGroupEditing(f.editor, f.peer.groups, f.targets, [&] {
         f.peer.groups.onGroupsReceived("[X]\nMembers=PC9,\n\n");
         QCOMPARE(f.peer.targets.texts(), QByteArrayList({"<X>"}));
         QCOMPARE(f.editor.groups(), QByteArrayList({"A"}));

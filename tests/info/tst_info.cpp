@@ -193,7 +193,7 @@ void TestInfo::keyNames_data() {
 void TestInfo::keyNames() {
     QFETCH(int, index);
     QFETCH(QString, key);
-    QCOMPARE(VersionKeyName(index), key);
+    QCOMPARE(versionKeyName(index), key);
 }
 
 void TestInfo::filesWithoutVersion_data() {
@@ -405,7 +405,7 @@ void TestInfo::randomAndDamagedImages() {
                             "ELF");
         bytes[4] = char(1 + random.bounded(2));
         bytes[5] = char(1 + random.bounded(2));
-        QCOMPARE(VersionStringFromBlock(ElfNote::findInImage(bytes, ElfNote::VersionOwner, ElfNote::VersionType), 2),
+        QCOMPARE(versionStringFromBlock(ElfNote::findInImage(bytes, ElfNote::VersionOwner, ElfNote::VersionType), 2),
                  QString());
     }
     // A valid image with damaged bytes: whatever is read, nothing is read out of bounds
@@ -414,14 +414,14 @@ void TestInfo::randomAndDamagedImages() {
         ElfImage elf;
         elf.is64 = is64;
         const QByteArray good = elf.build(versionNote(elf, programContents()));
-        QCOMPARE(VersionStringFromBlock(ElfNote::findInImage(good, ElfNote::VersionOwner, ElfNote::VersionType), 2),
+        QCOMPARE(versionStringFromBlock(ElfNote::findInImage(good, ElfNote::VersionOwner, ElfNote::VersionType), 2),
                  FileVersion);
         for (int round = 0; round < 2000; ++round) {
             QByteArray bad = good;
             for (int flips = 1 + int(random.bounded(4)); flips > 0; --flips)
                 bad[int(random.bounded(bad.size()))] = char(random.bounded(256));
             const QString text =
-                VersionStringFromBlock(ElfNote::findInImage(bad, ElfNote::VersionOwner, ElfNote::VersionType), 2);
+                versionStringFromBlock(ElfNote::findInImage(bad, ElfNote::VersionOwner, ElfNote::VersionType), 2);
             Q_UNUSED(text);
         }
     }
@@ -432,7 +432,7 @@ void TestInfo::randomAndDamagedImages() {
             block[int(random.bounded(block.size()))] = char(random.bounded(256));
         if (round % 3 == 0)
             block.truncate(int(random.bounded(block.size())));
-        Q_UNUSED(VersionStringFromBlock(block, int(random.bounded(11))));
+        Q_UNUSED(versionStringFromBlock(block, int(random.bounded(11))));
     }
 }
 

@@ -21,7 +21,7 @@ namespace {
 constexpr int kSkipped = 77;
 
 // Runs "ip <arguments>" for each line; false with the tool's message in error.
-bool Ip(const QStringList& lines, QString& error) {
+bool ip(const QStringList& lines, QString& error) {
     for (const QString& line : lines) {
         QProcess ip;
         ip.start(QStringLiteral("ip"), line.split(QLatin1Char(' ')));
@@ -46,13 +46,13 @@ private Q_SLOTS:
 
 void TestNetworkChanges::init() {
     QString error;
-    QVERIFY2(Ip({QStringLiteral("link add pv0 type veth peer name pv1"), QStringLiteral("link set pv1 up")}, error),
+    QVERIFY2(ip({QStringLiteral("link add pv0 type veth peer name pv1"), QStringLiteral("link set pv1 up")}, error),
              qPrintable(error));
 }
 
 void TestNetworkChanges::cleanup() {
     QString error;
-    Ip({QStringLiteral("link del pv0")}, error);
+    ip({QStringLiteral("link del pv0")}, error);
 }
 
 void TestNetworkChanges::watchHearsOfChanges_data() {
@@ -74,9 +74,9 @@ void TestNetworkChanges::watchHearsOfChanges() {
     QFETCH(QStringList, change);
     QFETCH(bool, appears);
     QString error;
-    QVERIFY2(Ip(before, error), qPrintable(error));
+    QVERIFY2(ip(before, error), qPrintable(error));
 
-    const std::unique_ptr<TPlatform> platform = CreatePlatform(TPlatformUse::Console);
+    const std::unique_ptr<TPlatform> platform = createPlatform(TPlatformUse::Console);
     QVERIFY(platform->networkChanges);
     TNetworkWatch watch(*platform->networkInfo);
     watch.setChangeSource(platform->networkChanges.get());
@@ -86,14 +86,14 @@ void TestNetworkChanges::watchHearsOfChanges() {
     watch.start();
     QVERIFY(platform->networkInfo->localIPv4().isEmpty());
 
-    QVERIFY2(Ip(change, error), qPrintable(error));
+    QVERIFY2(ip(change, error), qPrintable(error));
     QTRY_VERIFY_WITH_TIMEOUT(reported.count() > 0, 10000);
     if (appears) {
         QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 1, 10000);
         QVERIFY(!watch.isActive());
         // Stopped: what changes now is not heard of.
         reported.clear();
-        QVERIFY2(Ip({QStringLiteral("addr add 10.9.1.1/24 dev pv0")}, error), qPrintable(error));
+        QVERIFY2(ip({QStringLiteral("addr add 10.9.1.1/24 dev pv0")}, error), qPrintable(error));
         QTest::qWait(200);
         QCOMPARE(reported.count(), 0);
     } else {

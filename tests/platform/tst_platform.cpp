@@ -47,7 +47,7 @@
 namespace {
 
 // One channel of rendered samples as values in [-1, 1].
-QList<double> ChannelValues(const QByteArray& data, const QAudioFormat& format, int channel = 0) {
+QList<double> channelValues(const QByteArray& data, const QAudioFormat& format, int channel = 0) {
     QList<double> values;
     const int frameBytes = format.bytesPerFrame();
     const int sampleBytes = format.bytesPerSample();
@@ -65,7 +65,7 @@ QAudioFormat Format(int rate, int channels, QAudioFormat::SampleFormat sampleFor
     return format;
 }
 
-int ZeroCrossings(const QList<double>& values) {
+int zeroCrossings(const QList<double>& values) {
     int crossings = 0;
     for (qsizetype i = 1; i < values.size(); ++i)
         if ((values[i - 1] < 0) != (values[i] < 0))
@@ -74,7 +74,7 @@ int ZeroCrossings(const QList<double>& values) {
 }
 
 // Leaves a socket file at path that nobody listens on, as a killed instance would.
-bool LeaveDeadSocket(const QString& path) {
+bool leaveDeadSocket(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
@@ -87,7 +87,7 @@ bool LeaveDeadSocket(const QString& path) {
 
 // Has a child process listen on path and kills it with SIGKILL, so that the
 // socket file stays behind.
-bool LeaveSocketOfKilledProcess(const QString& path) {
+bool leaveSocketOfKilledProcess(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     int ready[2];
     if (::pipe(ready) != 0)
@@ -309,7 +309,7 @@ void TestPlatform::renderTones() {
     QFETCH(QAudioFormat::SampleFormat, sampleFormat);
     const QAudioFormat format = Format(rate, channels, sampleFormat);
     const QList<TTone> tones = {{400, 25}, {430, 25}, {460, 25}};
-    const QByteArray data = RenderTones(tones, format);
+    const QByteArray data = ::renderTones(tones, format);
 
     const qsizetype framesPerTone = qsizetype(rate) * 25 / 1000;
     QCOMPARE(data.size(), 3 * framesPerTone * format.bytesPerFrame());
@@ -317,13 +317,13 @@ void TestPlatform::renderTones() {
     // 8-bit samples are coarse, and mapping them to [-1, 1] is off by up to two steps.
     const double quantum = sampleFormat == QAudioFormat::UInt8 ? 0.02 : 1e-4;
     for (int c = 0; c < channels; ++c) {
-        const QList<double> values = ChannelValues(data, format, c);
+        const QList<double> values = channelValues(data, format, c);
         QCOMPARE(values.size(), 3 * framesPerTone);
         for (int t = 0; t < 3; ++t) {
             const QList<double> tone = values.mid(t * framesPerTone, framesPerTone);
             // A sine of f Hz crosses zero 2 f times a second: 20, 21.5 and 23 times in 25 ms.
             const double expected = 2.0 * tones[t].frequencyHz * 25 / 1000;
-            const int crossings = ZeroCrossings(tone);
+            const int crossings = zeroCrossings(tone);
             QVERIFY2(std::abs(crossings - expected) <= 2.0,
                      qPrintable(QStringLiteral("tone %1: %2 zero crossings").arg(t).arg(crossings)));
             double peak = 0;
@@ -339,7 +339,7 @@ void TestPlatform::renderTones() {
         }
     }
     if (channels == 2)
-        QCOMPARE(ChannelValues(data, format, 0), ChannelValues(data, format, 1));
+        QCOMPARE(channelValues(data, format, 0), channelValues(data, format, 1));
 }
 
 void TestPlatform::renderTonesEdgeCases() {
@@ -348,18 +348,18 @@ void TestPlatform::renderTonesEdgeCases() {
     QCOMPARE(format.channelCount(), 1);
     QCOMPARE(format.sampleFormat(), QAudioFormat::Int16);
 
-    QVERIFY(RenderTones({}, format).isEmpty());
-    QVERIFY(RenderTones({{400, 0}}, format).isEmpty());
-    QVERIFY(RenderTones({{400, -5}}, format).isEmpty());
-    QVERIFY(RenderTones({{400, 25}}, QAudioFormat()).isEmpty());
+    QVERIFY(::renderTones({}, format).isEmpty());
+    QVERIFY(::renderTones({{400, 0}}, format).isEmpty());
+    QVERIFY(::renderTones({{400, -5}}, format).isEmpty());
+    QVERIFY(::renderTones({{400, 25}}, QAudioFormat()).isEmpty());
 
     // 0 Hz is a pause of the given length.
-    const QByteArray silence = RenderTones({{0, 10}}, format);
+    const QByteArray silence = ::renderTones({{0, 10}}, format);
     QCOMPARE(silence.size(), qsizetype(220 * 2));
     QCOMPARE(silence.count('\0'), silence.size());
 
     // A tone too short for a full fade still starts and ends quietly.
-    const QList<double> blip = ChannelValues(RenderTones({{1000, 1}}, format), format);
+    const QList<double> blip = channelValues(::renderTones({{1000, 1}}, format), format);
     QCOMPARE(blip.size(), 22);
     QVERIFY(std::abs(blip.constFirst()) < 0.01);
     QVERIFY(std::abs(blip.constLast()) < 0.01);
@@ -385,7 +385,7 @@ void TestPlatform::soundNeverBlocksOrHangs() {
 
     // A real wave file of the arrival signal.
     const QAudioFormat format = TQtSound::preferredToneFormat();
-    const QByteArray samples = RenderTones({{400, 25}, {430, 25}, {460, 25}}, format);
+    const QByteArray samples = ::renderTones({{400, 25}, {430, 25}, {460, 25}}, format);
     QFile wave(QDir(FDir.path()).filePath("signal.wav"));
     QVERIFY(wave.open(QIODevice::WriteOnly));
     QDataStream header(&wave);
@@ -472,10 +472,10 @@ void TestPlatform::singleInstanceStaleSocket() {
     const QString path = QDir(FDir.path()).filePath(QStringLiteral("stale%1.sock").arg(kind));
     switch (kind) {
     case 0:
-        QVERIFY(LeaveDeadSocket(path));
+        QVERIFY(leaveDeadSocket(path));
         break;
     case 1:
-        QVERIFY(LeaveSocketOfKilledProcess(path));
+        QVERIFY(leaveSocketOfKilledProcess(path));
         break;
     case 2: {
         QFile file(path);

@@ -32,8 +32,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A blocking client socket of the test's own, connected to path (-1 if not).
-int ConnectRaw(const QString& path) {
-    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+int connectRaw(const QString& path) {
+    const std::optional<sockaddr_un> address = unixSocketAddress(path);
     if (!address)
         return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -46,7 +46,7 @@ int ConnectRaw(const QString& path) {
 
 // Waits up to timeoutMs for the peer to close; what it sent before is in answer.
 // False when it is still open.
-bool ReadUntilClosed(int fd, QByteArray& answer, int timeoutMs) {
+bool readUntilClosed(int fd, QByteArray& answer, int timeoutMs) {
     pollfd entry{fd, POLLIN, 0};
     for (;;) {
         if (::poll(&entry, 1, timeoutMs) <= 0)
@@ -69,7 +69,7 @@ std::set<int> OpenDescriptors() {
     return fds;
 }
 
-QByteArray Request(const QByteArray& recipient, const QByteArray& text) {
+QByteArray requestBytes(const QByteArray& recipient, const QByteArray& text) {
     return TLocalSocketSingleInstance::sendRequestBytes(recipient, text);
 }
 
@@ -78,7 +78,7 @@ constexpr uid_t kOtherUser = 65534;
 
 // Runs `body` in a child process as kOtherUser; the child's exit status (-1 when
 // it could not become that user). `body` uses system calls only.
-template <typename Body> pid_t RunAsOtherUser(Body body) {
+template <typename Body> pid_t runAsOtherUser(Body body) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
@@ -117,14 +117,14 @@ void TestUnixSocket::requestsInPieces_data() {
     QTest::addColumn<QList<int>>("cuts");
     QTest::addColumn<bool>("send");
     const QByteArray show = TLocalSocketSingleInstance::showRequestBytes();
-    const QByteArray send = Request("PC1", "Gr\xfc\xdf" "e\r\n" + QByteArray(3000, 'x'));
+    const QByteArray send = requestBytes("PC1", "Gr\xfc\xdf" "e\r\n" + QByteArray(3000, 'x'));
     QTest::newRow("show request, byte by byte") << show << QList<int>{1, 2, 3, 4} << false;
     QTest::newRow("send: inside the tag") << send << QList<int>{2} << true;
     QTest::newRow("send: inside the lengths") << send << QList<int>{7, 11} << true;
     QTest::newRow("send: between recipient and text") << send << QList<int>{13 + 3} << true;
     QTest::newRow("send: inside the text, one byte short") << send << QList<int>{100, int(send.size()) - 1} << true;
-    const QByteArray largest = Request(QByteArray(TLocalSocketSingleInstance::MaxRecipientBytes, 'r'),
-                                       QByteArray(TLocalSocketSingleInstance::MaxTextBytes, 't'));
+    const QByteArray largest = requestBytes(QByteArray(TLocalSocketSingleInstance::kMaxRecipientBytes, 'r'),
+                                       QByteArray(TLocalSocketSingleInstance::kMaxTextBytes, 't'));
     QTest::newRow("send: the largest request, in halves") << largest << QList<int>{int(largest.size() / 2)} << true;
 }
 
@@ -145,7 +145,7 @@ void TestUnixSocket::requestsInPieces() {
     QByteArray answer;
     std::atomic<bool> done = false;
     std::thread client([&] {
-        const int fd = ConnectRaw(instance.socketPath());
+        const int fd = connectRaw(instance.socketPath());
         int from = 0;
         for (const int cut : cuts + QList<int>{int(request.size())}) {
             for (int at = from; at < cut;) {
@@ -157,7 +157,7 @@ void TestUnixSocket::requestsInPieces() {
             from = cut;
             std::this_thread::sleep_for(30ms);
         }
-        ReadUntilClosed(fd, answer, 5000);
+        readUntilClosed(fd, answer, 5000);
         ::close(fd);
         done = true;
     });
@@ -180,10 +180,10 @@ void TestUnixSocket::badSendRequests_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<bool>("handled");
     QTest::addColumn<QByteArray>("answer");
-    const QByteArray valid = Request("PC1", "Hallo");
-    QByteArray tooLong = Request("PC1", "Hallo");
-    qToBigEndian<quint32>(TLocalSocketSingleInstance::MaxTextBytes + 1, tooLong.data() + 9);
-    QByteArray huge = Request("PC1", "Hallo");
+    const QByteArray valid = requestBytes("PC1", "Hallo");
+    QByteArray tooLong = requestBytes("PC1", "Hallo");
+    qToBigEndian<quint32>(TLocalSocketSingleInstance::kMaxTextBytes + 1, tooLong.data() + 9);
+    QByteArray huge = requestBytes("PC1", "Hallo");
     qToBigEndian<quint32>(0xffffffffu, huge.data() + 5);
     QTest::newRow("text longer than allowed") << tooLong << false << QByteArray();
     QTest::newRow("lengths near 4 GiB") << huge << false << QByteArray();
@@ -209,7 +209,7 @@ void TestUnixSocket::badSendRequests() {
     std::atomic<bool> closed = false;
     std::atomic<bool> done = false;
     std::thread client([&] {
-        const int fd = ConnectRaw(instance.socketPath());
+        const int fd = connectRaw(instance.socketPath());
         // The instance may stop reading (and close) before all is written.
         for (qsizetype at = 0; at < request.size();) {
             const ssize_t sent = ::send(fd, request.constData() + at, size_t(request.size() - at), MSG_NOSIGNAL);
@@ -218,7 +218,7 @@ void TestUnixSocket::badSendRequests() {
             at += sent;
         }
         ::shutdown(fd, SHUT_WR);
-        closed = ReadUntilClosed(fd, got, 5000);
+        closed = readUntilClosed(fd, got, 5000);
         ::close(fd);
         done = true;
     });
@@ -245,10 +245,10 @@ void TestUnixSocket::silentClientIsClosedAndOthersAreServed() {
         return TSingleInstance::TMessageReply{true, QString()};
     });
     // One says nothing, one stops in the middle of a request.
-    const int silent = ConnectRaw(instance.socketPath());
-    const int stalled = ConnectRaw(instance.socketPath());
+    const int silent = connectRaw(instance.socketPath());
+    const int stalled = connectRaw(instance.socketPath());
     QVERIFY(silent >= 0 && stalled >= 0);
-    const QByteArray request = Request("PC1", "Hallo");
+    const QByteArray request = requestBytes("PC1", "Hallo");
     QCOMPARE(::send(stalled, request.constData(), 10, MSG_NOSIGNAL), ssize_t(10));
 
     // Meanwhile a second start is served.
@@ -262,11 +262,11 @@ void TestUnixSocket::silentClientIsClosedAndOthersAreServed() {
     waited.start();
     for (const int fd : {silent, stalled}) {
         QByteArray got;
-        QTRY_VERIFY_WITH_TIMEOUT(ReadUntilClosed(fd, got, 0), 3 * TLocalSocketSingleInstance::TimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(readUntilClosed(fd, got, 0), 3 * TLocalSocketSingleInstance::kTimeoutMs);
         QCOMPARE(got, QByteArray());
         ::close(fd);
     }
-    QVERIFY(waited.elapsed() >= TLocalSocketSingleInstance::TimeoutMs / 2);
+    QVERIFY(waited.elapsed() >= TLocalSocketSingleInstance::kTimeoutMs / 2);
     QCOMPARE(calls, 0);
     QCOMPARE(shown.count(), 1);
 }
@@ -276,7 +276,7 @@ void TestUnixSocket::clientGoneBeforeTheAnswer() {
     // writing it neither raises SIGPIPE nor stops the instance.
     TLocalSocketSingleInstance instance(path("gone.sock"));
     QVERIFY(instance.tryBecomePrimary());
-    const int fd = ConnectRaw(instance.socketPath());
+    const int fd = connectRaw(instance.socketPath());
     QVERIFY(fd >= 0);
     int calls = 0;
     instance.setMessageHandler([&](const QByteArray&, const QByteArray&) {
@@ -284,7 +284,7 @@ void TestUnixSocket::clientGoneBeforeTheAnswer() {
         ::close(fd);
         return TSingleInstance::TMessageReply{false, QStringLiteral("Nachricht an PC1 nicht gesendet.")};
     });
-    const QByteArray request = Request("PC1", "Hallo");
+    const QByteArray request = requestBytes("PC1", "Hallo");
     QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
     QTRY_COMPARE(calls, 1);
     QTest::qWait(20);
@@ -299,7 +299,7 @@ void TestUnixSocket::busyListenerCountsAsRunning() {
     // An instance whose queue of connections is full (it hangs): a later start
     // waits the time-out, then counts it as running and does not take over.
     const QString socketPath = path("busy.sock");
-    const std::optional<sockaddr_un> address = UnixSocketAddress(socketPath);
+    const std::optional<sockaddr_un> address = unixSocketAddress(socketPath);
     QVERIFY(address);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
@@ -319,7 +319,7 @@ void TestUnixSocket::busyListenerCountsAsRunning() {
     waited.start();
     TLocalSocketSingleInstance later(socketPath);
     QVERIFY(!later.tryBecomePrimary());
-    QVERIFY(waited.elapsed() >= TLocalSocketSingleInstance::TimeoutMs / 2);
+    QVERIFY(waited.elapsed() >= TLocalSocketSingleInstance::kTimeoutMs / 2);
     QVERIFY(!later.sendShowRequest());
     QVERIFY(QFileInfo::exists(socketPath));
     for (const int fd : queued)
@@ -331,7 +331,7 @@ void TestUnixSocket::pathTooLongForASocket() {
     // As with a socket that cannot be made: this start runs on its own, and
     // nothing reaches it.
     const QString longPath = QDir(FDir.path()).filePath(QString(sizeof(sockaddr_un::sun_path), QLatin1Char('n')));
-    QVERIFY(!UnixSocketAddress(longPath));
+    QVERIFY(!unixSocketAddress(longPath));
     TLocalSocketSingleInstance instance(longPath);
     QVERIFY(instance.tryBecomePrimary());
     QVERIFY(instance.isPrimary());
@@ -344,7 +344,7 @@ void TestUnixSocket::pathTooLongForASocket() {
     // The longest path that fits works.
     QString fitting = QDir(FDir.path()).filePath(QString());
     fitting += QString(int(sizeof(sockaddr_un::sun_path)) - 1 - QFile::encodeName(fitting).size(), QLatin1Char('f'));
-    QVERIFY(UnixSocketAddress(fitting));
+    QVERIFY(unixSocketAddress(fitting));
     TLocalSocketSingleInstance longest(fitting);
     QVERIFY(longest.tryBecomePrimary());
     QVERIFY(TLocalSocketSingleInstance(fitting).otherInstanceRuns());
@@ -357,7 +357,7 @@ void TestUnixSocket::socketsAreNotInherited() {
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(instance.socketPath()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(S_IRWXU));
-    const int client = ConnectRaw(instance.socketPath());
+    const int client = connectRaw(instance.socketPath());
     QVERIFY(client >= 0);
     QTest::qWait(50); // accepted
     int checked = 0;
@@ -375,20 +375,20 @@ void TestUnixSocket::socketsAreNotInherited() {
 }
 
 // Connections that hold on (3 000 of them cost a hundred MB before): at most
-// MaxConnections are served at a time, the others wait in the system's queue.
+// kMaxConnections are served at a time, the others wait in the system's queue.
 void TestUnixSocket::connectionsAreCapped() {
     TLocalSocketSingleInstance instance(path("capped.sock"));
     QVERIFY(instance.tryBecomePrimary());
     QSignalSpy shown(&instance, &TSingleInstance::showRequested);
     QList<int> holding;
-    for (int i = 0; i < TLocalSocketSingleInstance::MaxConnections; ++i) {
-        holding << ConnectRaw(instance.socketPath());
+    for (int i = 0; i < TLocalSocketSingleInstance::kMaxConnections; ++i) {
+        holding << connectRaw(instance.socketPath());
         QVERIFY(holding.last() >= 0);
         QCOMPARE(::send(holding.last(), "SEND\n", 5, MSG_NOSIGNAL), ssize_t(5));
     }
     QTest::qWait(100); // all taken
     // A second start gets into the queue and waits there.
-    const int queued = ConnectRaw(instance.socketPath());
+    const int queued = connectRaw(instance.socketPath());
     const QByteArray show = TLocalSocketSingleInstance::showRequestBytes();
     QCOMPARE(::send(queued, show.constData(), size_t(show.size()), MSG_NOSIGNAL), ssize_t(show.size()));
     QTest::qWait(300);
@@ -400,7 +400,7 @@ void TestUnixSocket::connectionsAreCapped() {
     // The others are let go after the time-out; then new ones are served at once.
     for (const int fd : holding) {
         QByteArray got;
-        QTRY_VERIFY_WITH_TIMEOUT(ReadUntilClosed(fd, got, 0), 3 * TLocalSocketSingleInstance::TimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(readUntilClosed(fd, got, 0), 3 * TLocalSocketSingleInstance::kTimeoutMs);
         ::close(fd);
     }
     QVERIFY(TLocalSocketSingleInstance(instance.socketPath()).sendShowRequest());
@@ -455,8 +455,8 @@ void TestUnixSocket::otherUsersAreNotTalkedTo() {
     QCOMPARE(::chmod(QFile::encodeName(FDir.path()).constData(), 0755), 0);
     const QByteArray show = TLocalSocketSingleInstance::showRequestBytes();
     const QString ownPath = instance.socketPath();
-    pid_t child = RunAsOtherUser([&] {
-        const int fd = ConnectRaw(ownPath);
+    pid_t child = runAsOtherUser([&] {
+        const int fd = connectRaw(ownPath);
         return fd >= 0 && ::send(fd, show.constData(), size_t(show.size()), MSG_NOSIGNAL) == show.size() ? 0 : 1;
     });
     int status = -1;
@@ -467,12 +467,12 @@ void TestUnixSocket::otherUsersAreNotTalkedTo() {
 
     // The client: a listener of another user's behind a socket file of ours.
     const QString foreignPath = path("foreign.sock");
-    const std::optional<sockaddr_un> address = UnixSocketAddress(foreignPath);
+    const std::optional<sockaddr_un> address = unixSocketAddress(foreignPath);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
     int report[2];
     QCOMPARE(::pipe(report), 0);
-    child = RunAsOtherUser([&] {
+    child = runAsOtherUser([&] {
         if (::listen(listener, 5) != 0)
             return 1;
         ::write(report[1], "L", 1);

@@ -21,16 +21,16 @@ bool isOneLine(const QString& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const TSnippetFile first = TSnippetFile::fromBytes(bytes);
-    check(first.rows.size() <= bytes.size());
-    for (const TSnippet& row : first.rows) {
+    check(first.rows().size() <= bytes.size());
+    for (const TSnippet& row : first.rows()) {
         check(isOneLine(row.key) && isOneLine(row.text));
         check(!row.key.contains(QLatin1Char('=')));
     }
 
     const QByteArray written = first.toBytes();
     const TSnippetFile second = TSnippetFile::fromBytes(written);
-    check(second.encoding == first.encoding || (first.rows.isEmpty() && first.encoding == TSnippetFile::Encoding::Ansi));
-    check(second.rows == first.rows);
+    check(second.encoding() == first.encoding() || (first.rows().isEmpty() && first.encoding() == TSnippetFile::Encoding::Ansi));
+    check(second.rows() == first.rows());
     check(second.toBytes() == written);
     return 0;
 }

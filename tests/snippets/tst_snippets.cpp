@@ -173,8 +173,8 @@ void TestSnippets::reader() {
     QFETCH(QString, rows);
     QFETCH(Encoding, encoding);
     const TSnippetFile file = TSnippetFile::fromBytes(bytes);
-    QCOMPARE(describe(file.rows), rows);
-    QCOMPARE(file.encoding, encoding);
+    QCOMPARE(describe(file.rows()), rows);
+    QCOMPARE(file.encoding(), encoding);
 }
 
 void TestSnippets::writer_data() {
@@ -201,15 +201,13 @@ void TestSnippets::writer() {
     QFETCH(QString, rows);
     QFETCH(Encoding, encoding);
     QFETCH(QByteArray, bytes);
-    TSnippetFile file;
-    file.rows = rowsOf(rows);
-    file.encoding = encoding;
+    const TSnippetFile file(rowsOf(rows), encoding);
     QCOMPARE(file.toBytes(), bytes);
     if (encoding != Encoding::Ansi) {
         // The marked encodings keep every character: read back, the rows are the same.
         const TSnippetFile back = TSnippetFile::fromBytes(bytes);
-        QCOMPARE(back.rows, file.rows);
-        QCOMPARE(back.encoding, encoding);
+        QCOMPARE(back.rows(), file.rows());
+        QCOMPARE(back.encoding(), encoding);
     }
 }
 
@@ -254,10 +252,10 @@ void TestSnippets::loadBadFiles() {
     QCOMPARE(int(found), status);
     QCOMPARE(why, reason);
     if (found != TSnippetFile::LoadStatus::Loaded) {
-        QVERIFY(file.rows.isEmpty());
-        QCOMPARE(file.encoding, Encoding::Ansi);
+        QVERIFY(file.rows().isEmpty());
+        QCOMPARE(file.encoding(), Encoding::Ansi);
     } else {
-        QVERIFY(!file.rows.isEmpty());
+        QVERIFY(!file.rows().isEmpty());
     }
 
     // The store at start: the same file is an empty store or its rows, silently.
@@ -265,7 +263,7 @@ void TestSnippets::loadBadFiles() {
     store.setSnippetFile(path);
     store.setSnippets({{QStringLiteral("alt"), QStringLiteral("x")}});
     store.LoadSnippetFile();
-    QCOMPARE(store.snippets(), file.rows);
+    QCOMPARE(store.snippets(), file.rows());
 }
 
 void TestSnippets::manyLines() {
@@ -273,11 +271,11 @@ void TestSnippets::manyLines() {
     for (int i = 0; i < 100000; ++i)
         bytes += "k" + QByteArray::number(i) + "=Text " + QByteArray::number(i) + "\r\n";
     const TSnippetFile file = TSnippetFile::fromBytes(bytes);
-    QCOMPARE(file.rows.size(), 100000);
-    QCOMPARE(file.rows.last(), (TSnippet{QStringLiteral("k99999"), QStringLiteral("Text 99999")}));
+    QCOMPARE(file.rows().size(), 100000);
+    QCOMPARE(file.rows().last(), (TSnippet{QStringLiteral("k99999"), QStringLiteral("Text 99999")}));
     QCOMPARE(file.toBytes(), bytes);
     TSnippetStore store;
-    store.setSnippets(file.rows);
+    store.setSnippets(file.rows());
     QCOMPARE(store.LookupSnippet("K99999"), QByteArray("Text 99999"));
 }
 
@@ -292,21 +290,21 @@ void TestSnippets::storeKeepsEncodingOfLastLoad() {
     QCOMPARE(store.encoding(), Encoding::Utf16LE);
     QVERIFY(store.setData(store.index(store.newEntryRow(), 0), QStringLiteral("gr")));
     QVERIFY(store.setData(store.index(1, 1), QStringLiteral("Grüße")));
-    QVERIFY(store.Save());
+    QVERIFY(store.save());
     QCOMPARE(fileBytes(path),
              QByteArray("\xFF\xFE") + encoded(QStringLiteral("Ω=Omega\r\ngr=Grüße\r\n"), QStringEncoder::Utf16LE));
 
     // An import of a file without a mark makes every later write Windows-1252.
     const QString plain = dir.filePath(QStringLiteral("plain.ini"));
     QVERIFY(writeBytes(plain, "a=\xe4\r\n"));
-    QVERIFY(store.Import(plain));
+    QVERIFY(store.importFile(plain));
     QCOMPARE(store.encoding(), Encoding::Ansi);
-    QVERIFY(store.Save());
+    QVERIFY(store.save());
     QCOMPARE(fileBytes(path), QByteArray("a=\xe4\r\n"));
 
     // A start-up load of a missing file: empty, Windows-1252.
     QVERIFY(writeBytes(plain, "\xEF\xBB\xBF" "b=1\r\n"));
-    QVERIFY(store.Import(plain));
+    QVERIFY(store.importFile(plain));
     QCOMPARE(store.encoding(), Encoding::Utf8);
     store.setSnippetFile(dir.filePath(QStringLiteral("none.ini")));
     store.LoadSnippetFile();
@@ -319,12 +317,14 @@ void TestSnippets::killDuringSaveLeavesOldOrNew() {
     // of it: the file is always one of the two whole.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("PalaveroTB.ini"));
-    TSnippetFile a;
-    TSnippetFile b;
+    QList<TSnippet> aRows;
+    QList<TSnippet> bRows;
     for (int i = 0; i < 40000; ++i) {
-        a.rows.append({QStringLiteral("a%1").arg(i), QStringLiteral("Alter Text %1").arg(i)});
-        b.rows.append({QStringLiteral("b%1").arg(i), QStringLiteral("Neuer Text %1").arg(i)});
+        aRows.append({QStringLiteral("a%1").arg(i), QStringLiteral("Alter Text %1").arg(i)});
+        bRows.append({QStringLiteral("b%1").arg(i), QStringLiteral("Neuer Text %1").arg(i)});
     }
+    const TSnippetFile a(aRows);
+    const TSnippetFile b(bRows);
     const QByteArray aBytes = a.toBytes();
     const QByteArray bBytes = b.toBytes();
     QVERIFY(a.save(path));

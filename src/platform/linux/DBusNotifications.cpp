@@ -26,7 +26,7 @@ class TNotificationsProxy : public QDBusAbstractInterface {
 public:
     TNotificationsProxy(const QDBusConnection& bus, QObject* parent)
         : QDBusAbstractInterface(Service, Path, Interface, bus, parent) {
-        setTimeout(TDBusNotifications::CallTimeoutMs);
+        setTimeout(TDBusNotifications::kCallTimeoutMs);
     }
 Q_SIGNALS:
     void ActionInvoked(uint id, const QString& action);
@@ -53,7 +53,7 @@ TDBusNotifications::TDBusNotifications(const QDBusConnection& bus, QObject* pare
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
         << Service;
-    auto* first = new QDBusPendingCallWatcher(FBus.asyncCall(hasOwner, CallTimeoutMs), this);
+    auto* first = new QDBusPendingCallWatcher(FBus.asyncCall(hasOwner, kCallTimeoutMs), this);
     connect(first, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         const QDBusPendingReply<bool> owned = *call;
         if (!FOwnerChanged)
@@ -77,7 +77,7 @@ bool TDBusNotifications::notify(const QString& summary, const QString& body) {
     auto* call = new QDBusPendingCallWatcher(
         FProxy->asyncCall(QStringLiteral("Notify"), QStringLiteral("Palavero Lite"), uint(0), QStringLiteral("palavero"),
                           summary, body, QStringList{DefaultAction, QStringLiteral("Anzeigen")}, hints,
-                          int(ExpireMs)),
+                          int(kExpireMs)),
         this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, summary, body](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;

@@ -13,8 +13,8 @@ class TNotificationsProxy;
 class TDBusNotifications : public TNotifications {
     Q_OBJECT
 public:
-    static constexpr int CallTimeoutMs = 2000;
-    static constexpr int ExpireMs = 5000;
+    static constexpr int kCallTimeoutMs = 2000;
+    static constexpr int kExpireMs = 5000;
 
     explicit TDBusNotifications(QObject* parent = nullptr);
     // For tests: another bus.

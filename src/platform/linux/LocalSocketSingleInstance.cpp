@@ -23,8 +23,8 @@ const QByteArray kSendTag = QByteArrayLiteral("SEND\n");
 // The tag and the two lengths of a handed-over message.
 constexpr qsizetype kSendHeaderBytes = 5 + 8;
 // The most a client may send: the largest handed-over message.
-constexpr qsizetype kLargestRequestBytes = kSendHeaderBytes + TLocalSocketSingleInstance::MaxRecipientBytes +
-                                           TLocalSocketSingleInstance::MaxTextBytes;
+constexpr qsizetype kLargestRequestBytes = kSendHeaderBytes + TLocalSocketSingleInstance::kMaxRecipientBytes +
+                                           TLocalSocketSingleInstance::kMaxTextBytes;
 // The most an answer may hold: the reasons of a message that was not sent.
 constexpr qsizetype kLargestAnswerBytes = 1024 * 1024;
 const QString kNoAnswer = QStringLiteral("Die laufende Palavero-Instanz hat nicht geantwortet.");
@@ -94,7 +94,7 @@ QByteArray TLocalSocketSingleInstance::showRequestBytes() {
 
 TLocalSocketSingleInstance::TProbe TLocalSocketSingleInstance::probe() const {
     TUnixClient client;
-    switch (client.connectTo(FSocketPath, TimeoutMs)) {
+    switch (client.connectTo(FSocketPath, kTimeoutMs)) {
     case TUnixClient::TConnect::Connected:
         return TProbe::Answered;
     case TUnixClient::TConnect::NotFound:
@@ -132,7 +132,7 @@ bool TLocalSocketSingleInstance::tryBecomePrimary() {
     // Two starts at the same moment take turns, so that only one of them
     // removes a stale socket and listens. Without the lock it goes on anyway.
     QLockFile turn(FSocketPath + QStringLiteral(".lock"));
-    turn.tryLock(TimeoutMs);
+    turn.tryLock(kTimeoutMs);
     switch (probe()) {
     case TProbe::Answered:
         return false;
@@ -144,7 +144,7 @@ bool TLocalSocketSingleInstance::tryBecomePrimary() {
         break;
     }
 
-    auto* server = new TUnixServer(kLargestRequestBytes, TimeoutMs, MaxConnections, this);
+    auto* server = new TUnixServer(kLargestRequestBytes, kTimeoutMs, kMaxConnections, this);
     const TUnixServer::TListen listening = server->listen(FSocketPath);
     if (listening != TUnixServer::TListen::Listening) {
         // Another start may have won the race in between.
@@ -188,7 +188,7 @@ void TLocalSocketSingleInstance::answerSendRequest(TUnixConnection* client) {
         return;
     const quint32 recipientSize = qFromBigEndian<quint32>(received.constData() + kSendTag.size());
     const quint32 textSize = qFromBigEndian<quint32>(received.constData() + kSendTag.size() + 4);
-    if (recipientSize > MaxRecipientBytes || textSize > MaxTextBytes) {
+    if (recipientSize > kMaxRecipientBytes || textSize > kMaxTextBytes) {
         qCDebug(lcInstance) << "ignoring an oversized request";
         client->abort();
         return;
@@ -209,8 +209,8 @@ void TLocalSocketSingleInstance::answerSendRequest(TUnixConnection* client) {
 
 bool TLocalSocketSingleInstance::sendShowRequest() {
     TUnixClient client;
-    return client.connectTo(FSocketPath, TimeoutMs) == TUnixClient::TConnect::Connected &&
-           client.write(showRequestBytes(), TimeoutMs);
+    return client.connectTo(FSocketPath, kTimeoutMs) == TUnixClient::TConnect::Connected &&
+           client.write(showRequestBytes(), kTimeoutMs);
 }
 
 QByteArray TLocalSocketSingleInstance::sendRequestBytes(const QByteArray& recipient, const QByteArray& text) {
@@ -228,17 +228,17 @@ bool TLocalSocketSingleInstance::otherInstanceRuns() const {
 
 std::optional<TSingleInstance::TMessageReply>
 TLocalSocketSingleInstance::handOverMessage(const QByteArray& recipient, const QByteArray& text) {
-    if (recipient.size() > qsizetype(MaxRecipientBytes) || text.size() > qsizetype(MaxTextBytes))
+    if (recipient.size() > qsizetype(kMaxRecipientBytes) || text.size() > qsizetype(kMaxTextBytes))
         return TMessageReply{false, QStringLiteral("Text der Nachricht ist zu lang, bitte kürzen!")};
     TUnixClient client;
-    if (client.connectTo(FSocketPath, TimeoutMs) != TUnixClient::TConnect::Connected)
+    if (client.connectTo(FSocketPath, kTimeoutMs) != TUnixClient::TConnect::Connected)
         return std::nullopt;
     // An instance that closes early, answers with anything else or not at all
     // has not taken the message.
     QByteArray answer;
-    if (!client.write(sendRequestBytes(recipient, text), TimeoutMs))
+    if (!client.write(sendRequestBytes(recipient, text), kTimeoutMs))
         return TMessageReply{false, kNoAnswer};
-    client.readToEnd(answer, ReplyTimeoutMs, kLargestAnswerBytes);
+    client.readToEnd(answer, kReplyTimeoutMs, kLargestAnswerBytes);
     if (answer == "OK\n")
         return TMessageReply{true, QString()};
     if (answer.startsWith("ERR\n") && answer.size() <= kLargestAnswerBytes)

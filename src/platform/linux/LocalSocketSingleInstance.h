@@ -42,15 +42,15 @@ public:
     static QByteArray showRequestBytes();
     // The bytes of a handed-over message.
     static QByteArray sendRequestBytes(const QByteArray& recipient, const QByteArray& text);
-    static constexpr int TimeoutMs = 2000;
+    static constexpr int kTimeoutMs = 2000;
     // How long a script waits for the instance to send (names may need resolving).
-    static constexpr int ReplyTimeoutMs = 30000;
-    // The most connections served at a time; each is closed after TimeoutMs
+    static constexpr int kReplyTimeoutMs = 30000;
+    // The most connections served at a time; each is closed after kTimeoutMs
     // unless it is being answered.
-    static constexpr int MaxConnections = 16;
+    static constexpr int kMaxConnections = 16;
     // The largest recipient and text a request may carry.
-    static constexpr quint32 MaxRecipientBytes = 64 * 1024;
-    static constexpr quint32 MaxTextBytes = 64 * 1024;
+    static constexpr quint32 kMaxRecipientBytes = 64 * 1024;
+    static constexpr quint32 kMaxTextBytes = 64 * 1024;
 
 private:
     enum class TProbe { Nobody, Answered, Stale };

@@ -23,19 +23,19 @@ const QString ScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver")
 const QString ScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
 // True when the bus is connected and someone owns the logind name.
-bool LogindPresent(const QDBusConnection& bus) {
+bool logindPresent(const QDBusConnection& bus) {
     if (!bus.isConnected())
         return false;
     QDBusMessage query = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     query << LogindService;
-    const QDBusMessage reply = bus.call(query, QDBus::Block, TLogindSessionMonitor::CallTimeoutMs);
+    const QDBusMessage reply = bus.call(query, QDBus::Block, TLogindSessionMonitor::kCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().constFirst().toBool();
 }
 
-QVariant Unwrapped(const QVariant& value) {
+QVariant unwrapped(const QVariant& value) {
     if (value.canConvert<QDBusVariant>())
         return qvariant_cast<QDBusVariant>(value).variant();
     return value;
@@ -50,7 +50,7 @@ class TLogindManagerProxy : public QDBusAbstractInterface {
     TLogindManagerProxy(const QDBusConnection& bus, QObject* parent)
         : QDBusAbstractInterface(LogindService, ManagerPath, ManagerInterface.toLatin1().constData(), bus,
                                  parent) {
-        setTimeout(TLogindSessionMonitor::CallTimeoutMs);
+        setTimeout(TLogindSessionMonitor::kCallTimeoutMs);
     }
   Q_SIGNALS:
     void PrepareForSleep(bool start);
@@ -62,7 +62,7 @@ class TLogindSessionProxy : public QDBusAbstractInterface {
   public:
     TLogindSessionProxy(const QDBusConnection& bus, const QString& path, QObject* parent)
         : QDBusAbstractInterface(LogindService, path, SessionInterface.toLatin1().constData(), bus, parent) {
-        setTimeout(TLogindSessionMonitor::CallTimeoutMs);
+        setTimeout(TLogindSessionMonitor::kCallTimeoutMs);
     }
   Q_SIGNALS:
     void Lock();
@@ -75,7 +75,7 @@ class TDBusPropertiesProxy : public QDBusAbstractInterface {
     TDBusPropertiesProxy(const QDBusConnection& bus, const QString& path, QObject* parent)
         : QDBusAbstractInterface(LogindService, path, PropertiesInterface.toLatin1().constData(), bus,
                                  parent) {
-        setTimeout(TLogindSessionMonitor::CallTimeoutMs);
+        setTimeout(TLogindSessionMonitor::kCallTimeoutMs);
     }
   Q_SIGNALS:
     void PropertiesChanged(const QString& interfaceName, const QVariantMap& changed,
@@ -89,7 +89,7 @@ class TScreenSaverProxy : public QDBusAbstractInterface {
     TScreenSaverProxy(const QDBusConnection& bus, QObject* parent)
         : QDBusAbstractInterface(ScreenSaverService, ScreenSaverPath,
                                  ScreenSaverService.toLatin1().constData(), bus, parent) {
-        setTimeout(TLogindSessionMonitor::CallTimeoutMs);
+        setTimeout(TLogindSessionMonitor::kCallTimeoutMs);
     }
   Q_SIGNALS:
     void ActiveChanged(bool active);
@@ -111,7 +111,7 @@ void TLogindSessionMonitor::start() {
         FScreenSaver = new TScreenSaverProxy(FSessionBus, this);
         connect(FScreenSaver, &TScreenSaverProxy::ActiveChanged, this, &TLogindSessionMonitor::reportLocked);
     }
-    FAvailable = LogindPresent(FBus);
+    FAvailable = logindPresent(FBus);
     if (!FAvailable) {
         qCDebug(lcLogind) << "no logind on the system bus; no session events";
         FLookupFinished = true;
@@ -129,7 +129,7 @@ void TLogindSessionMonitor::lookupByPid() {
     QDBusMessage call = QDBusMessage::createMethodCall(LogindService, ManagerPath, ManagerInterface,
                                                        QStringLiteral("GetSessionByPID"));
     call << static_cast<uint>(::getpid());
-    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, CallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* w) { onLookupReply(w, true); });
 }
@@ -138,7 +138,7 @@ void TLogindSessionMonitor::lookupById(const QString& id) {
     QDBusMessage call = QDBusMessage::createMethodCall(LogindService, ManagerPath, ManagerInterface,
                                                        QStringLiteral("GetSession"));
     call << id;
-    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, CallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* w) { onLookupReply(w, false); });
 }
@@ -197,7 +197,7 @@ void TLogindSessionMonitor::onSessionPropertiesChanged(const QString& interfaceN
     for (const QString& name : {ActiveProperty, LockedHintProperty}) {
         const auto it = changed.constFind(name);
         if (it != changed.constEnd())
-            reportProperty(name, Unwrapped(it.value()).toBool());
+            reportProperty(name, unwrapped(it.value()).toBool());
         else if (invalidated.contains(name))
             queryProperty(name);
     }
@@ -208,7 +208,7 @@ void TLogindSessionMonitor::queryProperty(const QString& name) {
     QDBusMessage call = QDBusMessage::createMethodCall(LogindService, FSessionPath, PropertiesInterface,
                                                        QStringLiteral("Get"));
     call << SessionInterface << name;
-    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, CallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *w;

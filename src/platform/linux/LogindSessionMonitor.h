@@ -45,7 +45,7 @@ public:
     bool isLookupFinished() const { return FLookupFinished; }
 
     // Timeout of every call this monitor makes to the bus.
-    static constexpr int CallTimeoutMs = 2000;
+    static constexpr int kCallTimeoutMs = 2000;
 
 Q_SIGNALS:
     // The session lookup has ended; found tells whether the own session is watched.

@@ -24,7 +24,7 @@ constexpr int FadeMs = 3;
 // Extra time the sink gets beyond the sound's length before it is stopped anyway.
 constexpr int GuardSlackMs = 2000;
 
-void WriteSample(char*& out, QAudioFormat::SampleFormat sampleFormat, double value) {
+void writeSample(char*& out, QAudioFormat::SampleFormat sampleFormat, double value) {
     switch (sampleFormat) {
     case QAudioFormat::UInt8: {
         const auto v = static_cast<quint8>(std::lround(128.0 + value * 127.0));
@@ -55,7 +55,7 @@ void WriteSample(char*& out, QAudioFormat::SampleFormat sampleFormat, double val
 }
 } // namespace
 
-QByteArray RenderTones(const QList<TTone>& tones, const QAudioFormat& format) {
+QByteArray renderTones(const QList<TTone>& tones, const QAudioFormat& format) {
     const QAudioFormat::SampleFormat sampleFormat = format.sampleFormat();
     if (sampleFormat == QAudioFormat::Unknown || format.sampleRate() <= 0 || format.channelCount() <= 0)
         return {};
@@ -82,7 +82,7 @@ QByteArray RenderTones(const QList<TTone>& tones, const QAudioFormat& format) {
                 gain *= double(frames - 1 - i) / fade;
             const double value = tone.frequencyHz > 0 ? gain * std::sin(step * double(i)) : 0.0;
             for (int c = 0; c < channels; ++c)
-                WriteSample(out, sampleFormat, value);
+                writeSample(out, sampleFormat, value);
         }
     }
     return data;
@@ -116,7 +116,7 @@ void TQtSound::playTones(const QList<TTone>& tones) {
     QAudioFormat format = preferredToneFormat();
     if (!device.isFormatSupported(format))
         format = device.preferredFormat();
-    const QByteArray samples = RenderTones(tones, format);
+    const QByteArray samples = renderTones(tones, format);
     if (samples.isEmpty())
         return;
 

@@ -16,7 +16,7 @@ class QTimer;
 // the same). Each tone is a sine at full-scale amplitude times 0.5 with a short
 // linear fade in and out so that its edges do not click; a tone of 0 Hz is
 // silence. Formats other than UInt8, Int16, Int32 and Float give an empty array.
-QByteArray RenderTones(const QList<TTone>& tones, const QAudioFormat& format);
+QByteArray renderTones(const QList<TTone>& tones, const QAudioFormat& format);
 
 // The arrival signal through Qt Multimedia: tones rendered in memory and played
 // by a QAudioSink, sound files by QSoundEffect. Nothing here blocks; without an

@@ -39,7 +39,7 @@ bool isOwnUsersPeer(int fd) {
 
 } // namespace
 
-std::optional<sockaddr_un> UnixSocketAddress(const QString& path) {
+std::optional<sockaddr_un> unixSocketAddress(const QString& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray native = QFile::encodeName(path);
@@ -63,7 +63,7 @@ void TUnixClient::close() {
 
 TUnixClient::TConnect TUnixClient::connectTo(const QString& path, int timeoutMs) {
     close();
-    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    const std::optional<sockaddr_un> address = unixSocketAddress(path);
     if (!address)
         return TConnect::NotFound;
     // Only a socket of the user's own, with a process of the user's own behind it.
@@ -274,7 +274,7 @@ TUnixServer::~TUnixServer() {
 }
 
 TUnixServer::TListen TUnixServer::listen(const QString& path) {
-    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    const std::optional<sockaddr_un> address = unixSocketAddress(path);
     if (!address) {
         FError = QStringLiteral("the path is too long for a local socket");
         return TListen::PathTooLong;

@@ -14,7 +14,7 @@ class QTimer;
 
 // The address of a socket file; nullopt when the path does not fit into
 // sun_path (108 bytes with the closing zero).
-std::optional<sockaddr_un> UnixSocketAddress(const QString& path);
+std::optional<sockaddr_un> unixSocketAddress(const QString& path);
 
 // A local stream socket for a short exchange that the caller waits for: every
 // wait has its own time limit (poll with a deadline, interrupted calls are

@@ -21,7 +21,7 @@ struct sigaction gPrevious[CaughtCount];
 // The exit status of a process that ends at a request; -1: the request is reported.
 volatile sig_atomic_t gExitStatus = -1;
 
-extern "C" void OnTerminationSignal(int signo) {
+extern "C" void onTerminationSignal(int signo) {
     if (gExitStatus >= 0)
         ::_exit(gExitStatus);
     const int savedErrno = errno;
@@ -50,7 +50,7 @@ TUnixTerminationSignals::TUnixTerminationSignals(QObject* parent) : TTermination
     connect(FNotifier, &QSocketNotifier::activated, this, &TUnixTerminationSignals::onReadable);
 
     struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
+    action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < CaughtCount; ++i)

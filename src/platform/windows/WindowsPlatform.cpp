@@ -14,7 +14,7 @@
 #include "platform/windows/WindowsSystemInfo.h"
 #include "platform/windows/WindowsTerminationSignals.h"
 
-std::unique_ptr<TPlatform> CreateWindowsPlatform(TPlatformUse use) {
+std::unique_ptr<TPlatform> createWindowsPlatform(TPlatformUse use) {
     auto p = std::make_unique<TPlatform>();
     auto messages = std::make_unique<TWindowsMessages>();
     TWindowsMessages& window = *messages;

@@ -3,4 +3,4 @@
 #include "platform/Platform.h"
 
 // The services of Windows.
-std::unique_ptr<TPlatform> CreateWindowsPlatform(TPlatformUse use);
+std::unique_ptr<TPlatform> createWindowsPlatform(TPlatformUse use);

@@ -35,7 +35,7 @@ bool readHandOver(const COPYDATASTRUCT& data, QByteArray& recipient, QByteArray&
     if (recipientSize > data.cbData - 4)
         return false;
     const quint32 textSize = quint32(data.cbData - 4 - recipientSize);
-    if (recipientSize > TWindowsSingleInstance::MaxRecipientBytes || textSize > TWindowsSingleInstance::MaxTextBytes)
+    if (recipientSize > TWindowsSingleInstance::kMaxRecipientBytes || textSize > TWindowsSingleInstance::kMaxTextBytes)
         return false;
     recipient = QByteArray(bytes + 4, recipientSize);
     text = QByteArray(bytes + 4 + recipientSize, textSize);
@@ -89,7 +89,7 @@ void sendReasons(HWND client, HWND from, const QString& reasons) {
     std::wstring text = reasons.toStdWString();
     COPYDATASTRUCT data{kReasonsTag, DWORD(text.size() * sizeof(wchar_t)), text.data()};
     DWORD_PTR taken = 0;
-    ::SendMessageTimeoutW(client, WM_COPYDATA, WPARAM(from), LPARAM(&data), SMTO_NORMAL, TWindowsSingleInstance::TimeoutMs,
+    ::SendMessageTimeoutW(client, WM_COPYDATA, WPARAM(from), LPARAM(&data), SMTO_NORMAL, TWindowsSingleInstance::kTimeoutMs,
                           &taken);
 }
 } // namespace
@@ -148,7 +148,7 @@ bool TWindowsSingleInstance::otherInstanceRuns() const {
 
 std::optional<TSingleInstance::TMessageReply>
 TWindowsSingleInstance::handOverMessage(const QByteArray& recipient, const QByteArray& text) {
-    if (recipient.size() > qsizetype(MaxRecipientBytes) || text.size() > qsizetype(MaxTextBytes))
+    if (recipient.size() > qsizetype(kMaxRecipientBytes) || text.size() > qsizetype(kMaxTextBytes))
         return TMessageReply{false, QStringLiteral("Text der Nachricht ist zu lang, bitte kürzen!")};
     const HWND running = TWindowsMessages::findRunning();
     if (!running)
@@ -161,7 +161,7 @@ TWindowsSingleInstance::handOverMessage(const QByteArray& recipient, const QByte
     const TReplyWindow replyWindow;
     DWORD_PTR result = 0;
     if (!::SendMessageTimeoutW(running, WM_COPYDATA, WPARAM(replyWindow.window()), LPARAM(&data), SMTO_NORMAL,
-                               ReplyTimeoutMs, &result))
+                               kReplyTimeoutMs, &result))
         return TMessageReply{false, kNoAnswer};
     if (LRESULT(result) == kSent)
         return TMessageReply{true, QString()};

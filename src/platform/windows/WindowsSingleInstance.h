@@ -29,12 +29,12 @@ public:
 
     static constexpr unsigned kShowRequest = 1194;
     // How long the instance waits for a script to take the reasons.
-    static constexpr int TimeoutMs = 2000;
+    static constexpr int kTimeoutMs = 2000;
     // How long a script waits for the instance to send (names may need resolving).
-    static constexpr int ReplyTimeoutMs = 30000;
+    static constexpr int kReplyTimeoutMs = 30000;
     // The largest recipient and text a request may carry.
-    static constexpr quint32 MaxRecipientBytes = 64 * 1024;
-    static constexpr quint32 MaxTextBytes = 64 * 1024;
+    static constexpr quint32 kMaxRecipientBytes = 64 * 1024;
+    static constexpr quint32 kMaxTextBytes = 64 * 1024;
 
 private:
     TWindowsMessages& FMessages;

@@ -17,7 +17,6 @@ public:
             FWindow = FBuild();
         return FWindow.get();
     }
-    bool isBuilt() const { return FWindow != nullptr; }
     // A function that hands out the window, building it at the first call.
     std::function<T*()> provider() {
         return [this] { return get(); };

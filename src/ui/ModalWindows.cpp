@@ -1,4 +1,4 @@
-#include "app/ModalWindows.h"
+#include "ui/ModalWindows.h"
 
 #include <QApplication>
 #include <QList>

@@ -1,11 +1,11 @@
 #include "common/Fakes.h"
 #include "common/TestMain.h"
 
-#include "app/CommandLine.h"
-#include "app/DataDirectory.h"
-#include "app/DisplayPlatform.h"
-#include "app/FirewallStep.h"
 #include "core/FileReplace.h"
+#include "startup/CommandLine.h"
+#include "startup/DataDirectory.h"
+#include "startup/DisplayPlatform.h"
+#include "startup/FirewallStep.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-class TestApp : public QObject {
+class TestStartup : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void commandLine_data();
@@ -30,7 +30,7 @@ private Q_SLOTS:
     void displayPlatform();
 };
 
-void TestApp::commandLine_data() {
+void TestStartup::commandLine_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("port");
     QTest::addColumn<int>("fontSize");
@@ -48,7 +48,7 @@ void TestApp::commandLine_data() {
     QTest::newRow("last wins") << QStringList{"-p4000", "-p5000"} << 5000 << 9;
 }
 
-void TestApp::commandLine() {
+void TestStartup::commandLine() {
     QFETCH(QStringList, args);
     QFETCH(int, port);
     QFETCH(int, fontSize);
@@ -57,7 +57,7 @@ void TestApp::commandLine() {
     QCOMPARE(cl.fontSize, fontSize);
 }
 
-void TestApp::commandLineModes_data() {
+void TestStartup::commandLineModes_data() {
     using TMode = TCommandLine::TMode;
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("mode");
@@ -103,7 +103,7 @@ void TestApp::commandLineModes_data() {
                                      << QString() << in << 3030 << QStringLiteral("--listen");
 }
 
-void TestApp::commandLineModes() {
+void TestStartup::commandLineModes() {
     QFETCH(QStringList, args);
     QFETCH(int, mode);
     QFETCH(QString, recipient);
@@ -123,7 +123,7 @@ void TestApp::commandLineModes() {
     QCOMPARE(cl.text.value_or(QStringLiteral("<stdin>")), text);
 }
 
-void TestApp::toolkitOptions_data() {
+void TestStartup::toolkitOptions_data() {
     QTest::addColumn<QString>("option");
     QTest::addColumn<bool>("toolkit");
     QTest::newRow("style") << "-style" << true;
@@ -134,13 +134,13 @@ void TestApp::toolkitOptions_data() {
     QTest::newRow("no option") << "style" << false;
 }
 
-void TestApp::toolkitOptions() {
+void TestStartup::toolkitOptions() {
     QFETCH(QString, option);
     QFETCH(bool, toolkit);
     QCOMPARE(TCommandLine::isToolkitOption(option), toolkit);
 }
 
-void TestApp::dataDirectory_data() {
+void TestStartup::dataDirectory_data() {
     QTest::addColumn<QString>("setup"); // existing, missing, blocked, read-only, test folder left
     QTest::addColumn<QString>("message");
     QTest::newRow("existing") << "existing" << QString();
@@ -156,7 +156,7 @@ void TestApp::dataDirectory_data() {
                                        "Systemadministrator.");
 }
 
-void TestApp::dataDirectory() {
+void TestStartup::dataDirectory() {
     QFETCH(QString, setup);
     QFETCH(QString, message);
     QTemporaryDir tmp;
@@ -203,7 +203,7 @@ void TestApp::dataDirectory() {
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-void TestApp::firewallStep_data() {
+void TestStartup::firewallStep_data() {
     QTest::addColumn<int>("probeResult");
     QTest::addColumn<QString>("probeMessage");
     QTest::addColumn<bool>("probeThrows");
@@ -221,7 +221,7 @@ void TestApp::firewallStep_data() {
                                    << QStringList{noEnumerator};
 }
 
-void TestApp::firewallStep() {
+void TestStartup::firewallStep() {
     QFETCH(int, probeResult);
     QFETCH(QString, probeMessage);
     QFETCH(bool, probeThrows);
@@ -240,8 +240,8 @@ void TestApp::firewallStep() {
     QCOMPARE(boxes.texts(), messages);
 }
 
-PALAVERO_TEST_GUILESS_MAIN(TestApp)
-void TestApp::displayPlatform_data() {
+PALAVERO_TEST_GUILESS_MAIN(TestStartup)
+void TestStartup::displayPlatform_data() {
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QByteArray>("chosen");
     QTest::newRow("X11 session") << QStringList{"DISPLAY=:0"} << QByteArray("xcb");
@@ -259,7 +259,7 @@ void TestApp::displayPlatform_data() {
 
 // Where an X display exists the program runs on xcb (window on top, showing
 // without activation, global hot key), unless QT_QPA_PLATFORM says otherwise.
-void TestApp::displayPlatform() {
+void TestStartup::displayPlatform() {
     QFETCH(QStringList, environment);
     QFETCH(QByteArray, chosen);
     QProcessEnvironment env;
@@ -270,4 +270,4 @@ void TestApp::displayPlatform() {
     QCOMPARE(DisplayPlatform::isWayland(QStringLiteral("xcb")), false);
 }
 
-#include "tst_app.moc"
+#include "tst_startup.moc"

@@ -1,14 +1,11 @@
 #include "common/Fakes.h"
 #include "common/TestMain.h"
 
-#include "app/DesignPanel.h"
-#include "app/DisplayPlatform.h"
-#include "app/FocusFrameStyle.h"
-#include "app/VisualStyle.h"
-#include "app/FormMain.h"
-#include "app/StatusBarPro.h"
-#include "app/TargetCombo.h"
 #include "info/Pictures.h"
+#include "mainwindow/DesignPanel.h"
+#include "mainwindow/FormMain.h"
+#include "mainwindow/StatusBarPro.h"
+#include "mainwindow/TargetCombo.h"
 #include "messages/MessageReceiver.h"
 #include "messages/MessageState.h"
 #include "messages/RichEditURL.h"
@@ -22,6 +19,9 @@
 #include "settings/SettingsStore.h"
 #include "snippets/FormTextbausteine.h"
 #include "snippets/SnippetStore.h"
+#include "startup/DisplayPlatform.h"
+#include "ui/FocusFrameStyle.h"
+#include "ui/VisualStyle.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -165,6 +165,11 @@ void answerWhenShown(QDialog& dialog, std::function<void()> answer) {
     auto* filter = new TAnswer;
     filter->answer = std::move(answer);
     dialog.installEventFilter(filter);
+}
+
+// The tray timer fires, as its interval ends.
+void fireTrayTimer(TFormMain& w) {
+    QMetaObject::invokeMethod(&w.trayTimer(), "timeout");
 }
 
 } // namespace
@@ -362,7 +367,7 @@ void TestFormMain::withoutTrayTheWindowShows() {
     f.startUp();
     TFormMain& w = *f.form;
     QVERIFY(!w.isVisible());
-    w.TimerTrayTimer();
+    fireTrayTimer(w);
     QVERIFY(w.isVisible());
     QVERIFY(!w.isMessageViewShown());
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -372,7 +377,7 @@ void TestFormMain::withoutTrayTheWindowShows() {
     QCOMPARE(w.trayTimer().interval(), 2000);
 
     w.BitBtnHideClick();
-    w.TimerTrayTimer();
+    fireTrayTimer(w);
     QVERIFY(!w.isVisible());
 }
 
@@ -856,17 +861,16 @@ void TestFormMain::optionsDialogBuiltWhenFirstOpened() {
 }
 
 void TestFormMain::screenSaverHotKeyFollowsTheOptionsDialog() {
-    QTemporaryDir dir;
-    const QString settingsFile = dir.filePath(QStringLiteral("Palavero.conf"));
+    const QString settingsFile = TSettingsStore::defaultFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
     {
         QFile file(settingsFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[Settings]\nUseScreenSaverShortcut=1\nScreenSaverShortcutKey=49235\n");
     }
     Fixture f;
-    TFormOptions options(*f.platform.autostart, f.boxes, QStringLiteral("/opt/palavero/palavero"), nullptr,
-                         settingsFile);
-    f.form->setDialogs(&options, nullptr, nullptr);
+    TFormOptions options(*f.platform.autostart, f.boxes, QStringLiteral("/opt/palavero/palavero"));
+    f.form->setOptionsBuilder([&] { return &options; });
     auto& hotKey = static_cast<TFakeGlobalHotKey&>(*f.platform.globalHotKey);
     auto& screenSaver = static_cast<TFakeScreenSaver&>(*f.platform.screenSaver);
     using TRegistration = TFakeGlobalHotKey::Registration;
@@ -920,6 +924,7 @@ void TestFormMain::screenSaverHotKeyFollowsTheOptionsDialog() {
     f.form.reset();
     QVERIFY(registered().isEmpty());
     QVERIFY(f.boxes.boxes.isEmpty());
+    QFile::remove(settingsFile);
 }
 
 // The version line has no box of its own: its text stands on the panel and is readable there.

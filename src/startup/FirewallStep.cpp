@@ -1,4 +1,4 @@
-#include "app/FirewallStep.h"
+#include "startup/FirewallStep.h"
 
 #include "platform/Firewall.h"
 #include "platform/MessageBoxes.h"

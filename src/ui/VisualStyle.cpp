@@ -1,4 +1,4 @@
-#include "app/VisualStyle.h"
+#include "ui/VisualStyle.h"
 
 #include <QApplication>
 #include <QEvent>

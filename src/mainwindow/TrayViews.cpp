@@ -1,11 +1,11 @@
-#include "app/TrayViews.h"
+#include "mainwindow/TrayViews.h"
 
-#include "app/FormMainUi.h"
-#include "app/ModalWindows.h"
 #include "core/AppTitle.h"
 #include "info/Pictures.h"
+#include "mainwindow/FormMainUi.h"
 #include "platform/Notifications.h"
 #include "platform/WindowActivation.h"
+#include "ui/ModalWindows.h"
 
 #include <QMenu>
 #include <QPlainTextEdit>

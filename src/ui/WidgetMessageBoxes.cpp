@@ -1,7 +1,7 @@
-#include "app/WidgetMessageBoxes.h"
+#include "ui/WidgetMessageBoxes.h"
 
-#include "app/ModalWindows.h"
 #include "core/AppTitle.h"
+#include "ui/ModalWindows.h"
 
 #include <QLoggingCategory>
 #include <QMessageBox>

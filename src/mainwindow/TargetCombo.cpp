@@ -1,4 +1,4 @@
-#include "app/TargetCombo.h"
+#include "mainwindow/TargetCombo.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -1,14 +1,7 @@
-#include "app/FormMain.h"
+#include "mainwindow/FormMain.h"
 #include "settings/SettingsStore.h"
 
-#include "app/DataDirectory.h"
-#include "app/DesignPanel.h"
-#include "app/FirewallStep.h"
 #include "app/MainSubsystems.h"
-#include "app/ScreenSaverShortcut.h"
-#include "app/StatusBarPro.h"
-#include "app/TargetCombo.h"
-#include "app/TrayViews.h"
 #include "core/Ansi.h"
 #include "core/SwissGerman.h"
 #include "core/Timestamp.h"
@@ -16,6 +9,10 @@
 #include "groups/GroupDistribution.h"
 #include "info/FormKVInfo.h"
 #include "info/VersionInfo.h"
+#include "mainwindow/DesignPanel.h"
+#include "mainwindow/StatusBarPro.h"
+#include "mainwindow/TargetCombo.h"
+#include "mainwindow/TrayViews.h"
 #include "messages/MessageState.h"
 #include "messages/RichEditURL.h"
 #include "net/Datagram.h"
@@ -24,10 +21,13 @@
 #include "net/TargetList.h"
 #include "net/UdpEndpoint.h"
 #include "platform/Platform.h"
+#include "screensaver/ScreenSaverShortcut.h"
 #include "settings/FormOptions.h"
 #include "settings/LiveSettings.h"
 #include "snippets/MainWindowSnippets.h"
 #include "snippets/SnippetStore.h"
+#include "startup/DataDirectory.h"
+#include "startup/FirewallStep.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -111,9 +111,7 @@ TFormMain::~TFormMain() {
     FSubsystems->screenSaverShortcut->UnregisterScreenSaverHotKey();
 }
 
-void TFormMain::setDialogs(TFormOptions* options, std::function<TFormGroups*()> groupEditor,
-                           std::function<TFormKVInfo*()> about) {
-    FOptions = options;
+void TFormMain::setDialogs(std::function<TFormGroups*()> groupEditor, std::function<TFormKVInfo*()> about) {
     FGroupEditor = std::move(groupEditor);
     FAbout = std::move(about);
 }
@@ -265,10 +263,6 @@ void TFormMain::BitBtnHideClick() {
     messageReceiver().paneChanged();
 }
 
-void TFormMain::TimerTrayTimer() {
-    FViews->TimerTrayTimer();
-}
-
 void TFormMain::Einstellungen1Click() {
     TFormOptions* options = optionsDialog();
     if (!options)
@@ -306,10 +300,6 @@ void TFormMain::EingegangeneNachrichten1Click() {
     setPaneText(messageState().FReceivedText);
     messageReceiver().paneChanged();
     FViews->showMessages();
-}
-
-void TFormMain::UpdateMinHeight() {
-    FViews->UpdateMinHeight();
 }
 
 void TFormMain::showEvent(QShowEvent* event) {

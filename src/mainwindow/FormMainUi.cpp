@@ -1,12 +1,12 @@
-#include "app/FormMainUi.h"
+#include "mainwindow/FormMainUi.h"
 
-#include "app/DesignPanel.h"
-#include "app/StatusBarPro.h"
-#include "app/TargetCombo.h"
-#include "app/CommandLine.h"
 #include "info/Pictures.h"
+#include "mainwindow/DesignPanel.h"
+#include "mainwindow/StatusBarPro.h"
+#include "mainwindow/TargetCombo.h"
 #include "messages/RichEditURL.h"
 #include "platform/UiFont.h"
+#include "startup/CommandLine.h"
 
 #include <QAction>
 #include <QGuiApplication>

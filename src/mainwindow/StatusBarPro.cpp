@@ -1,4 +1,4 @@
-#include "app/StatusBarPro.h"
+#include "mainwindow/StatusBarPro.h"
 
 #include <QEvent>
 #include <QLabel>

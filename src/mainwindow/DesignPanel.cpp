@@ -1,4 +1,4 @@
-#include "app/DesignPanel.h"
+#include "mainwindow/DesignPanel.h"
 
 #include <QEvent>
 #include <QResizeEvent>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/CommandLine.h"
-#include "app/FormMainUi.h"
+#include "mainwindow/FormMainUi.h"
 #include "messages/MessageReceiver.h"
 #include "messages/MessageSender.h"
 #include "settings/LiveSettings.h"
+#include "startup/CommandLine.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -43,8 +43,7 @@ public:
     // The dialogs created after the main window (they live for the run).
     // The group editor and the about box are asked for when first needed; the
     // functions build them then (and return the same window afterwards).
-    void setDialogs(TFormOptions* options, std::function<TFormGroups*()> groupEditor,
-                    std::function<TFormKVInfo*()> about);
+    void setDialogs(std::function<TFormGroups*()> groupEditor, std::function<TFormKVInfo*()> about);
     // Instead of a dialog made beforehand: the options dialog is built by the
     // function when it is first opened. Until then the settings read at start
     // are the live settings; the dialog's controls take them over when it is built.
@@ -67,7 +66,6 @@ public:
     // F10: the tray menu at the window's top left.
     void MenuKeyPressed();
     void BitBtnHideClick();
-    void TimerTrayTimer();
     void Einstellungen1Click();
     void Einstellungen2Click();
     // The screen-saver hot key from the live settings (at start and after OK in "Einstellungen").
@@ -75,7 +73,6 @@ public:
     void Info1Click();
     void MenuItemGroupsClick();
     void EingegangeneNachrichten1Click();
-    void UpdateMinHeight();
     void appendDroppedFiles(const QStringList& paths);
 
     // ISendView

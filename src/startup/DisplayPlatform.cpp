@@ -1,4 +1,4 @@
-#include "app/DisplayPlatform.h"
+#include "startup/DisplayPlatform.h"
 
 namespace DisplayPlatform {
 

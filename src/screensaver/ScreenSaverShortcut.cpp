@@ -1,4 +1,4 @@
-#include "app/ScreenSaverShortcut.h"
+#include "screensaver/ScreenSaverShortcut.h"
 
 #include "platform/GlobalHotKey.h"
 #include "platform/ScreenSaver.h"

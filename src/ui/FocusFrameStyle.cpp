@@ -1,4 +1,4 @@
-#include "app/FocusFrameStyle.h"
+#include "ui/FocusFrameStyle.h"
 
 #include <QPainter>
 #include <QStyleOption>

@@ -1,7 +1,7 @@
 #include "common/TestMain.h"
 
-#include "app/ScreenSaverShortcut.h"
 #include "common/Fakes.h"
+#include "screensaver/ScreenSaverShortcut.h"
 #include "settings/FormOptions.h"
 #include "settings/HotKeyEdit.h"
 #include "settings/LiveSettings.h"

@@ -1,4 +1,4 @@
-#include "app/DataDirectory.h"
+#include "startup/DataDirectory.h"
 
 #include "core/FileReplace.h"
 #include "platform/MessageBoxes.h"

@@ -1,0 +1,18 @@
+# cmake -DLINKS=<file> -P NoWidgets.cmake
+# Fails when a line "<library>: <libraries it links>" of <file> names Qt Widgets.
+file(STRINGS ${LINKS} lines)
+set(failed FALSE)
+foreach(line ${lines})
+    if(line MATCHES "^([^:]+): (.*Qt6?::Widgets.*)$")
+        message(SEND_ERROR "${CMAKE_MATCH_1} links Qt Widgets: ${CMAKE_MATCH_2}")
+        set(failed TRUE)
+    else()
+        message(STATUS "${line}")
+    endif()
+endforeach()
+if(NOT lines)
+    message(FATAL_ERROR "no libraries listed in ${LINKS}")
+endif()
+if(failed)
+    message(FATAL_ERROR "a library without widgets links Qt Widgets")
+endif()

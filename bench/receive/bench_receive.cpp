@@ -9,7 +9,7 @@
 #include "BenchSmoke.h"
 #include "messages/MessageLog.h"
 #include "messages/MessageReceiver.h"
-#include "messages/MessageState.h"
+#include "net/Datagram.h"
 #include "messages/RichEditURL.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
@@ -47,7 +47,8 @@ class TSilence : public ISound {
     bool isPlaying() const override { return false; }
 };
 
-// The main window's part in showing a message: the pane, the recipient box, the window.
+// The main window's part in showing a message: the recipient box, and the
+// window shown (the pane follows the receiver itself).
 class TBenchView : public IReceiveView {
   public:
     explicit TBenchView(TRichEditURL& pane) : FPane(pane) {}
@@ -55,21 +56,19 @@ class TBenchView : public IReceiveView {
     int views = 0;
     void setRecipientText(const QByteArray& sender) override { recipient = sender; }
     bool hasDraft() const override { return false; }
-    void setPaneText(const QByteArray& all) override { FPane.setAnsiText(all); }
-    void appendPaneText(const QByteArray& added) override { FPane.appendAnsiText(added); }
-    bool replacePaneHead(const QByteArray& oldHead, const QByteArray& newHead) override {
-        return FPane.replaceAnsiHead(oldHead, newHead);
-    }
-    void showMessageView() override {
+    void showMessageView() {
         ++views;
         if (!FPane.isVisible())
             FPane.show();
     }
-    bool showBalloon(const QString&, const QString&) override { return false; }
 
   private:
     TRichEditURL& FPane;
 };
+
+TDatagram dataFrom(const QByteArray& sender, const QByteArray& payload) {
+    return TDatagram::parse(Datagram::build(sender, Datagram::kData, payload), "10.0.0.2");
+}
 
 struct TRun {
     qint64 ms = 0;
@@ -89,18 +88,20 @@ struct TReceiveRig {
     TQuietBoxes boxes;
     TNoDesktop desktop;
     TSilence sound;
-    TMessageState state;
-    TMessageLog log{settings, boxes, desktop, [this] { return dir.path(); }, state};
+    TMessageLog log{settings, boxes, desktop, [this] { return dir.path(); }};
     TRichEditURL pane;
     TBenchView view{pane};
-    TMessageReceiver receiver{view, settings, sound, log, state};
-    TReceiveRig() { pane.resize(600, 400); }
+    TMessageReceiver receiver{view, settings, sound, log};
+    TReceiveRig() {
+        pane.resize(600, 400);
+        pane.follow(receiver);
+        QObject::connect(&receiver, &TMessageReceiver::messageViewRequested, &pane, [this] { view.showMessageView(); });
+    }
 };
 
 // `perTurn` messages arrive in each event-loop turn (a drained receive queue).
 TRun run(int count, int perTurn = 1) {
     TReceiveRig rig;
-    TMessageState& state = rig.state;
     TMessageLog& log = rig.log;
     TRichEditURL& pane = rig.pane;
     TBenchView& view = rig.view;
@@ -113,7 +114,7 @@ TRun run(int count, int perTurn = 1) {
     for (int i = 0; i < count; ++i) {
         const QByteArray payload = "Nachricht Nummer " + QByteArray::number(i) +
                                    ", siehe www.example.com/seite" + QByteArray::number(i) + " bitte.";
-        receiver.ShowReceivedMessage(payload, "PC-" + QByteArray::number(i % 7));
+        receiver.ShowReceivedMessage(dataFrom("PC-" + QByteArray::number(i % 7), payload));
         if ((i + 1) % perTurn == 0 || i + 1 == count)
             QCoreApplication::processEvents();
     }
@@ -129,9 +130,9 @@ TRun run(int count, int perTurn = 1) {
     const QString last = QStringLiteral("Nachricht Nummer %1,").arg(count - 1);
     // The pane and the received text keep the newest messages within their
     // bound (the oldest dropped below a marker line); the log has every one.
-    const QByteArray marker = TMessageReceiver::OlderDroppedLine() + "\r\n";
-    const QByteArray received =
-        state.FReceivedText.startsWith(marker) ? state.FReceivedText.mid(marker.size()) : state.FReceivedText;
+    const QByteArray marker = TMessageReceiver::olderDroppedLine() + "\r\n";
+    const QByteArray& all = receiver.receivedText();
+    const QByteArray received = all.startsWith(marker) ? all.mid(marker.size()) : all;
     const qsizetype shownCount = shown.count(QStringLiteral("Nachricht von "));
     result.ok = boxes.shown == 0 && view.views == (count + perTurn - 1) / perTurn && shownCount > 0 && shown.contains(last) &&
                 logged.count("Nachricht von ") == count && logged.endsWith(received) &&
@@ -145,25 +146,21 @@ TRun run(int count, int perTurn = 1) {
 // microseconds.
 std::pair<double, double> continuations(bool* ok, int count = 500) {
     TReceiveRig rig;
-    TMessageState& state = rig.state;
-    TMessageLog& log = rig.log;
     TRichEditURL& pane = rig.pane;
-    TBenchView& view = rig.view;
     TMessageReceiver& receiver = rig.receiver;
-    TQuietBoxes& boxes = rig.boxes;
-    receiver.ShowReceivedMessage("Anfang", "PC-1");
+    receiver.ShowReceivedMessage(dataFrom("PC-1", "Anfang"));
     QCoreApplication::processEvents();
 
     QList<qint64> ns;
     QElapsedTimer timer;
     for (int i = 0; i < count; ++i) {
-        const QByteArray part = "KVPALAVEROPART" + QByteArray(300, char('a' + i % 26));
+        const TDatagram part = dataFrom("PC-1", "KVPALAVEROPART" + QByteArray(300, char('a' + i % 26)));
         timer.start();
-        receiver.ShowReceivedMessage(part, "PC-1");
+        receiver.ShowReceivedMessage(part);
         QCoreApplication::processEvents();
         ns << timer.nsecsElapsed();
     }
-    *ok = pane.shownText().size() > count * 300 && state.FReceivedText.size() > count * 300;
+    *ok = pane.shownText().size() > count * 300 && receiver.receivedText().size() > count * 300;
     auto mean = [&](qsizetype from) {
         qint64 sum = 0;
         for (qsizetype i = from; i < from + 20; ++i)

@@ -23,14 +23,15 @@ class TPresence;
 class TScreenSaverShortcut;
 class TTargetFocusRule;
 class TTargetList;
+class TTrayViews;
 class TUdpEndpoint;
-struct TMessageState;
 struct TPlatform;
 
 // The subsystems behind the main window, created and connected in one place:
 // the target list, the UDP endpoint with the datagram dispatch, presence, the
-// groups, the log, sending and receiving. The main window owns one of these
-// and shows what they report.
+// groups, the log, sending and receiving. The main window owns one of these;
+// the status bar, the message pane and the window's views follow the
+// subsystems directly.
 class TMainSubsystems : public QObject {
     Q_OBJECT
 public:
@@ -49,32 +50,38 @@ public:
     explicit TMainSubsystems(const TContext& context);
     ~TMainSubsystems() override;
 
-    // Connects the datagram path, the status texts and the controls and menu
-    // items that act on a subsystem.
-    void wire(TFormMainUi& ui);
+    // Connects the datagram path, the status texts, the message pane and the
+    // views to the subsystems, and the controls and menu items that act on one.
+    void wire(TFormMainUi& ui, TTrayViews& views);
 
-    std::unique_ptr<TMessageState> state;
-    std::unique_ptr<TTargetList> targetList;
-    std::unique_ptr<TUdpEndpoint> endpoint;
-    std::unique_ptr<TDatagramHandler> handler;
-    std::unique_ptr<TPresence> presence;
-    std::unique_ptr<TGroupDistribution> groups;
-    std::unique_ptr<TMessageLog> log;
-    std::unique_ptr<TMessageSender> sender;
-    std::unique_ptr<TMessageReceiver> receiver;
-    std::unique_ptr<TTargetFocusRule> focusRule;
-    std::unique_ptr<TSnippetStore> snippets;
-    std::unique_ptr<TMainWindowSnippets> snippetHooks; // made by wire()
-    std::unique_ptr<TScreenSaverShortcut> screenSaverShortcut;
-
-Q_SIGNALS:
-    void statusText(const QString& text);
-    // A lasting notice for the status bar's second panel; the empty text ends it.
-    void noticeText(const QString& text);
+    TTargetList& targetList() { return *FTargetList; }
+    TUdpEndpoint& endpoint() { return *FEndpoint; }
+    TDatagramHandler& handler() { return *FHandler; }
+    TPresence& presence() { return *FPresence; }
+    TGroupDistribution& groups() { return *FGroups; }
+    TMessageLog& log() { return *FLog; }
+    TMessageSender& sender() { return *FSender; }
+    TMessageReceiver& receiver() { return *FReceiver; }
+    TTargetFocusRule& focusRule() { return *FFocusRule; }
+    TSnippetStore& snippets() { return *FSnippets; }
+    TMainWindowSnippets& snippetHooks() { return *FSnippetHooks; }
+    TScreenSaverShortcut& screenSaverShortcut() { return *FScreenSaverShortcut; }
 
 private:
     void logTargetChanges();
 
     TPlatform& FPlatform;
     ISendView& FSendView;
+    std::unique_ptr<TTargetList> FTargetList;
+    std::unique_ptr<TUdpEndpoint> FEndpoint;
+    std::unique_ptr<TDatagramHandler> FHandler;
+    std::unique_ptr<TPresence> FPresence;
+    std::unique_ptr<TGroupDistribution> FGroups;
+    std::unique_ptr<TMessageLog> FLog;
+    std::unique_ptr<TMessageReceiver> FReceiver;
+    std::unique_ptr<TMessageSender> FSender;
+    std::unique_ptr<TTargetFocusRule> FFocusRule;
+    std::unique_ptr<TSnippetStore> FSnippets;
+    std::unique_ptr<TMainWindowSnippets> FSnippetHooks; // made by wire()
+    std::unique_ptr<TScreenSaverShortcut> FScreenSaverShortcut;
 };

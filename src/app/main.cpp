@@ -44,7 +44,7 @@ QStringList argumentsOf(int argc, char** argv) {
 // A message handed over by a script (palavero --send), sent by the main window's sender.
 TSingleInstance::TMessageReply replyToScript(TFormMain& formMain, const QByteArray& recipient,
                                              const QByteArray& text) {
-    const TScriptSendResult result = formMain.messageSender().SendFromScript(recipient, text);
+    const TScriptSendResult result = formMain.messageSender().sendFromScript(recipient, text);
     return {result.sent, result.errors.join(QLatin1Char('\n'))};
 }
 

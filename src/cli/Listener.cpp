@@ -98,9 +98,9 @@ QByteArray TListener::jsonLine(const QByteArray& sender, const QByteArray& addre
     return line + '}';
 }
 
-void TListener::onData(const QByteArray& payload, const QByteArray& sender) {
+void TListener::onData(const TDatagram& datagram) {
     const QDateTime now = FClock ? FClock() : QDateTime::currentDateTime();
-    const QByteArray line = jsonLine(sender, FEndpoint->senderIP(), now, payload) + '\n';
+    const QByteArray line = jsonLine(datagram.senderName, datagram.source, now, datagram.payload) + '\n';
     // Said once, at the first message that is lost; the count follows at the end.
     if (!FOutput->push(line) && FOutput->dropped() == 1)
         FBoxes.show(QStringLiteral("Die Ausgabe wird nicht gelesen: empfangene Nachrichten gehen verloren, "

@@ -16,6 +16,7 @@ class TDatagramHandler;
 class TPresence;
 class TTargetList;
 class TUdpEndpoint;
+struct TDatagram;
 
 // palavero --listen: joins the network like the program (connects, answers
 // connects with a refresh, repeats the connect while nobody is known,
@@ -55,7 +56,7 @@ public:
     void setClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
 
 private:
-    void onData(const QByteArray& payload, const QByteArray& sender);
+    void onData(const TDatagram& datagram);
 
     IMessageBoxes& FBoxes;
     std::unique_ptr<TOutputQueue> FOutput;

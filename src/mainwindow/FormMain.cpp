@@ -13,7 +13,6 @@
 #include "mainwindow/StatusBarPro.h"
 #include "mainwindow/TargetCombo.h"
 #include "mainwindow/TrayViews.h"
-#include "messages/MessageState.h"
 #include "messages/RichEditURL.h"
 #include "net/Datagram.h"
 #include "net/DatagramHandler.h"
@@ -35,7 +34,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -46,8 +44,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcStatus, "palavero.status", QtInfoMsg)
 
 namespace {
 
@@ -92,23 +88,23 @@ TFormMain::TFormMain(TPlatform& platform, IMessageBoxes& boxes, const TCommandLi
     setupUi(this, commandLine.fontSize);
     // The longest status texts: the largest datagram received in any month
     // (the date may name it), the sender's and the logout text.
-    QStringList widest = TMessageSender::StatusTexts() << TPresence::LogoutStatusText();
+    QStringList widest = TMessageSender::statusTexts() << TPresence::logoutStatusText();
     for (int month = 1; month <= 12; ++month)
-        widest << TDatagramHandler::ReceivedStatusText(
+        widest << TDatagramHandler::receivedStatusText(
             Datagram::kBufferSize, Timestamp::text(QDateTime(QDate(2088, month, 28), QTime(20, 58, 58))));
     StatusBarMain->setFirstPanelTexts(widest);
     FViews = std::make_unique<TTrayViews>(*this, *this, platform.notifications.get());
     FViews->UpdateMinHeight();
     FSubsystems = std::make_unique<TMainSubsystems>(TMainSubsystems::TContext{
         platform, boxes, *FSettings, FComputerName, FUserName, FPort, *this, *this, [this] { return FSnippetFile; }});
-    FSubsystems->wire(*this);
+    FSubsystems->wire(*this, *FViews);
     connectControls();
 
     FormCreate();
 }
 
 TFormMain::~TFormMain() {
-    FSubsystems->screenSaverShortcut->UnregisterScreenSaverHotKey();
+    FSubsystems->screenSaverShortcut().UnregisterScreenSaverHotKey();
 }
 
 void TFormMain::setDialogs(std::function<TFormGroups*()> groupEditor, std::function<TFormKVInfo*()> about) {
@@ -117,7 +113,7 @@ void TFormMain::setDialogs(std::function<TFormGroups*()> groupEditor, std::funct
 }
 
 TSnippetStore& TFormMain::snippetStore() {
-    return *FSubsystems->snippets;
+    return FSubsystems->snippets();
 }
 
 void TFormMain::setOptionsBuilder(std::function<TFormOptions*()> build) {
@@ -134,28 +130,22 @@ TFormOptions* TFormMain::optionsDialog() {
 }
 
 void TFormMain::setSnippetEditor(std::function<TFormTextbausteine*()> editor) {
-    FSubsystems->snippetHooks->setEditor(std::move(editor));
+    FSubsystems->snippetHooks().setEditor(std::move(editor));
 }
 
 void TFormMain::connectControls() {
-    connect(FSubsystems.get(), &TMainSubsystems::statusText, this, &TFormMain::setStatusText);
-    connect(FSubsystems.get(), &TMainSubsystems::noticeText, this, [this](const QString& text) {
-        qCDebug(lcStatus).noquote() << "notice:" << text;
-        StatusBarMain->setPanelText(1, text);
-    });
     connect(&TimerStart, &QTimer::timeout, this, &TFormMain::TimerStartTimer);
     connect(&TimerStartUdp, &QTimer::timeout, this, &TFormMain::TimerStartUdpTimer);
-    connect(SendMessage1, &QAction::triggered, this, &TFormMain::SendMessage1Click);
     connect(PopupMenuTray, &QMenu::aboutToShow, this, [this] {
         if (!FMenuByKey)
-            PopupMenuTrayPopup();
+            FViews->PopupMenuTrayPopup();
     });
     // F10, the desktop's key for a window's menu: the tray menu, so that every
     // command can be reached by keyboard (and without a tray).
     auto* menuKey = new QAction(this);
     menuKey->setShortcut(Qt::Key_F10);
     addAction(menuKey);
-    connect(menuKey, &QAction::triggered, this, &TFormMain::MenuKeyPressed);
+    connect(menuKey, &QAction::triggered, this, &TFormMain::menuKeyPressed);
     connect(Einstellungen1, &QAction::triggered, this, &TFormMain::Einstellungen1Click);
     connect(Einstellungen2, &QAction::triggered, this, &TFormMain::Einstellungen2Click);
     connect(Info1, &QAction::triggered, this, &TFormMain::Info1Click);
@@ -225,33 +215,16 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         Q_EMIT closing();
         return;
     }
-    messageState().FPendingText.clear();
-    messageReceiver().paneChanged();
+    messageReceiver().putAway();
     event->ignore();
     hide();
 }
 
 void TFormMain::WMShowRequest() {
-    SendMessage1Click();
-}
-
-void TFormMain::SendMessage1Click() {
     FViews->SendMessage1Click();
 }
 
-void TFormMain::TrayIconMainClick() {
-    FViews->TrayIconMainClick();
-}
-
-void TFormMain::TrayIconMainDblClick() {
-    FViews->TrayIconMainDblClick();
-}
-
-void TFormMain::PopupMenuTrayPopup() {
-    FViews->PopupMenuTrayPopup();
-}
-
-void TFormMain::MenuKeyPressed() {
+void TFormMain::menuKeyPressed() {
     // Opened from the window, the menu leaves it shown.
     const QScopedValueRollback byKey(FMenuByKey, true);
     PopupMenuTray->popup(mapToGlobal(QPoint(0, 0)));
@@ -259,8 +232,7 @@ void TFormMain::MenuKeyPressed() {
 
 void TFormMain::BitBtnHideClick() {
     FViews->hideToTray();
-    messageState().FPendingText.clear();
-    messageReceiver().paneChanged();
+    messageReceiver().putAway();
 }
 
 void TFormMain::Einstellungen1Click() {
@@ -272,7 +244,7 @@ void TFormMain::Einstellungen1Click() {
 }
 
 void TFormMain::RegisterScreenSaverHotKey() {
-    FSubsystems->screenSaverShortcut->RegisterScreenSaverHotKey();
+    FSubsystems->screenSaverShortcut().RegisterScreenSaverHotKey();
 }
 
 void TFormMain::Einstellungen2Click() {
@@ -297,8 +269,7 @@ void TFormMain::MenuItemGroupsClick() {
 }
 
 void TFormMain::EingegangeneNachrichten1Click() {
-    setPaneText(messageState().FReceivedText);
-    messageReceiver().paneChanged();
+    messageReceiver().showReceivedText();
     FViews->showMessages();
 }
 
@@ -394,15 +365,15 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 
 // Subsystems, for tests.
 
-TTargetList& TFormMain::targetList() { return *FSubsystems->targetList; }
-TUdpEndpoint& TFormMain::endpoint() { return *FSubsystems->endpoint; }
-TDatagramHandler& TFormMain::datagramHandler() { return *FSubsystems->handler; }
-TPresence& TFormMain::presence() { return *FSubsystems->presence; }
-TMessageState& TFormMain::messageState() { return *FSubsystems->state; }
-TMessageLog& TFormMain::messageLog() { return *FSubsystems->log; }
-TMessageSender& TFormMain::messageSender() { return *FSubsystems->sender; }
-TMessageReceiver& TFormMain::messageReceiver() { return *FSubsystems->receiver; }
-TGroupDistribution& TFormMain::groups() { return *FSubsystems->groups; }
+TTargetList& TFormMain::targetList() { return FSubsystems->targetList(); }
+TUdpEndpoint& TFormMain::endpoint() { return FSubsystems->endpoint(); }
+TDatagramHandler& TFormMain::datagramHandler() { return FSubsystems->handler(); }
+TPresence& TFormMain::presence() { return FSubsystems->presence(); }
+TMessageLog& TFormMain::messageLog() { return FSubsystems->log(); }
+TMessageSender& TFormMain::messageSender() { return FSubsystems->sender(); }
+TMessageReceiver& TFormMain::messageReceiver() { return FSubsystems->receiver(); }
+TGroupDistribution& TFormMain::groups() { return FSubsystems->groups(); }
+TTrayViews& TFormMain::views() { return *FViews; }
 QSystemTrayIcon* TFormMain::trayIcon() const { return FViews->trayIcon(); }
 QTimer& TFormMain::trayTimer() { return FViews->trayTimer(); }
 
@@ -425,9 +396,8 @@ void TFormMain::focusEditor() {
 }
 
 void TFormMain::setStatusText(const QString& text) {
-    qCDebug(lcStatus).noquote() << text;
     if (StatusBarMain)
-        StatusBarMain->setPanelText(0, text);
+        StatusBarMain->showStatus(text);
 }
 
 void TFormMain::clearEditor() {
@@ -458,26 +428,4 @@ void TFormMain::showWindow() {
 
 bool TFormMain::hasDraft() const {
     return !MemoSend->document()->isEmpty();
-}
-
-void TFormMain::setPaneText(const QByteArray& all) {
-    RichEditMsg->setAnsiText(all);
-}
-
-void TFormMain::appendPaneText(const QByteArray& added) {
-    const qsizetype start = RichEditMsg->shownText().size();
-    RichEditMsg->appendAnsiText(added);
-    RichEditMsg->revealFrom(start);
-}
-
-bool TFormMain::replacePaneHead(const QByteArray& oldHead, const QByteArray& newHead) {
-    return RichEditMsg->replaceAnsiHead(oldHead, newHead);
-}
-
-void TFormMain::showMessageView() {
-    FViews->showMessageView();
-}
-
-bool TFormMain::showBalloon(const QString& title, const QString& firstLine) {
-    return FViews->showBalloon(title, firstLine);
 }

@@ -28,12 +28,11 @@ class TSnippetStore;
 class TTargetList;
 class TTrayViews;
 class TUdpEndpoint;
-struct TMessageState;
 struct TPlatform;
 
-// The program's main window. It owns the subsystems and wires them together;
-// the logic lives in the subsystems, the layout in TFormMainUi, the views and
-// the tray in TTrayViews. The window shows state and forwards.
+// The program's main window. It owns the subsystems (TMainSubsystems connects
+// them, and the controls that follow them); the logic lives in the subsystems,
+// the layout in TFormMainUi, the views and the tray in TTrayViews.
 class TFormMain : public QWidget, public TFormMainUi, public ISendView, public IReceiveView {
     Q_OBJECT
 public:
@@ -59,12 +58,8 @@ public:
     void WMShowRequest();
 
     // Views and tray.
-    void SendMessage1Click();
-    void TrayIconMainClick();
-    void TrayIconMainDblClick();
-    void PopupMenuTrayPopup();
     // F10: the tray menu at the window's top left.
-    void MenuKeyPressed();
+    void menuKeyPressed();
     void BitBtnHideClick();
     void Einstellungen1Click();
     void Einstellungen2Click();
@@ -85,13 +80,8 @@ public:
     void setMessageText(const QByteArray& text) override;
     void setRecipientText(const QByteArray& text) override;
     void showWindow() override;
-    // IReceiveView
+    // IReceiveView (and setRecipientText above)
     bool hasDraft() const override;
-    void setPaneText(const QByteArray& all) override;
-    void appendPaneText(const QByteArray& added) override;
-    bool replacePaneHead(const QByteArray& oldHead, const QByteArray& newHead) override;
-    void showMessageView() override;
-    bool showBalloon(const QString& title, const QString& firstLine) override;
 
     // Reached by tests.
     QString statusText() const;
@@ -101,11 +91,11 @@ public:
     TUdpEndpoint& endpoint();
     TDatagramHandler& datagramHandler();
     TPresence& presence();
-    TMessageState& messageState();
     TMessageLog& messageLog();
     TMessageSender& messageSender();
     TMessageReceiver& messageReceiver();
     TGroupDistribution& groups();
+    TTrayViews& views();
     QSystemTrayIcon* trayIcon() const;
     QTimer& trayTimer();
     QString dataDirectory() const { return FDataDirectory; }

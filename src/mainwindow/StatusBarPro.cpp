@@ -2,8 +2,11 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcStatus, "palavero.status", QtInfoMsg)
 
 namespace {
 
@@ -90,4 +93,14 @@ QString TStatusBarPro::panelText(int panel) const {
 
 QLabel* TStatusBarPro::panel(int index) const {
     return (index >= 0 && index <= 1) ? FPanels[index] : nullptr;
+}
+
+void TStatusBarPro::showStatus(const QString& text) {
+    qCDebug(lcStatus).noquote() << text;
+    setPanelText(0, text);
+}
+
+void TStatusBarPro::showNotice(const QString& text) {
+    qCDebug(lcStatus).noquote() << "notice:" << text;
+    setPanelText(1, text);
 }

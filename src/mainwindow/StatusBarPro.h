@@ -17,6 +17,10 @@ public:
 
     explicit TStatusBarPro(QWidget* parent = nullptr);
     void setPanelText(int panel, const QString& text);
+    // The first panel's text, also logged (category palavero.status, debug).
+    void showStatus(const QString& text);
+    // A lasting notice in the second panel; the empty text ends it.
+    void showNotice(const QString& text);
     QString panelText(int panel) const;
     QLabel* panel(int index) const;
     // The longest texts the first panel shows: it is kept wide enough for each.

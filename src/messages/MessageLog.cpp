@@ -15,9 +15,9 @@ const QByteArray kCrLf("\r\n");
 } // namespace
 
 TMessageLog::TMessageLog(const ILiveSettings& settings, IMessageBoxes& boxes, IDesktop& desktop,
-                         std::function<QString()> dataDirectory, TMessageState& state)
-    : FSettings(settings), FBoxes(boxes), FDesktop(desktop), FDataDirectory(std::move(dataDirectory)),
-      FState(state), FClock(&Timestamp::nowAnsi) {}
+                         std::function<QString()> dataDirectory, QObject* parent)
+    : QObject(parent), FSettings(settings), FBoxes(boxes), FDesktop(desktop),
+      FDataDirectory(std::move(dataDirectory)), FClock(&Timestamp::nowAnsi) {}
 
 QString TMessageLog::LogFilePath() const {
     QString dir = FDataDirectory ? FDataDirectory() : QString();
@@ -28,23 +28,23 @@ QString TMessageLog::LogFilePath() const {
 
 TMessageLog::~TMessageLog() {
     FErrorBoxOpen = true;
-    FlushLog();
+    flushLog();
 }
 
 void TMessageLog::AppendToLog(const QByteArray& entry) {
     if (!FSettings.historyEnabled()) {
-        FlushLog();
+        flushLog();
         return;
     }
     writeEntries(std::exchange(FQueued, {}) + entry);
 }
 
-void TMessageLog::QueueForLog(const QByteArray& entry) {
+void TMessageLog::queueForLog(const QByteArray& entry) {
     if (FSettings.historyEnabled())
         FQueued += entry;
 }
 
-void TMessageLog::FlushLog() {
+void TMessageLog::flushLog() {
     // Taken first: a box opened below may let further entries be gathered and flushed.
     if (!FQueued.isEmpty())
         writeEntries(std::exchange(FQueued, {}));
@@ -90,7 +90,7 @@ void TMessageLog::showError(const QString& text) {
 }
 
 void TMessageLog::OpenHistory() {
-    FlushLog();
+    flushLog();
     const QString path = LogFilePath();
     if (QFileInfo::exists(path))
         FDesktop.openFile(path);
@@ -109,7 +109,7 @@ void TMessageLog::ClearHistory() {
         return;
     FQueued.clear(); // they would have been written and now deleted
     QFile::remove(LogFilePath());
-    FState.FReceivedText.clear();
+    Q_EMIT historyCleared();
 }
 
 QByteArray TMessageLog::timestampText() const {
@@ -120,26 +120,26 @@ void TMessageLog::setClock(std::function<QByteArray()> clock) {
     FClock = std::move(clock);
 }
 
-QByteArray TMessageLog::SentEntry(const QByteArray& recipient, const QByteArray& timestamp,
+QByteArray TMessageLog::sentEntry(const QByteArray& recipient, const QByteArray& timestamp,
                                   const QByteArray& text) {
     return QByteArray(37, '*') + kCrLf + "Nachricht an " + recipient + " (" + timestamp + ")" + kCrLf + text +
            kCrLf;
 }
 
-QByteArray TMessageLog::ReceivedEntry(const QByteArray& sender, const QByteArray& timestamp,
+QByteArray TMessageLog::receivedEntry(const QByteArray& sender, const QByteArray& timestamp,
                                       const QByteArray& text) {
-    return SeparatorLine() + kCrLf + MessageBlock(sender, timestamp, text) + kCrLf;
+    return separatorLine() + kCrLf + messageBlock(sender, timestamp, text) + kCrLf;
 }
 
-QByteArray TMessageLog::ContinuationEntry(const QByteArray& text) {
+QByteArray TMessageLog::continuationEntry(const QByteArray& text) {
     return text;
 }
 
-QByteArray TMessageLog::MessageBlock(const QByteArray& sender, const QByteArray& timestamp,
+QByteArray TMessageLog::messageBlock(const QByteArray& sender, const QByteArray& timestamp,
                                      const QByteArray& text) {
     return "Nachricht von " + sender + " (" + timestamp + ")" + kCrLf + text;
 }
 
-QByteArray TMessageLog::SeparatorLine() {
+QByteArray TMessageLog::separatorLine() {
     return QByteArray(39, '_');
 }

@@ -12,7 +12,7 @@ constexpr qsizetype kMaxPartLength = 300;
 const QByteArray kCrLf("\r\n");
 
 // The first line of a message, as the notice shows it.
-QString FirstLine(const QByteArray& text) {
+QString firstLine(const QByteArray& text) {
     qsizetype end = text.size();
     for (const char c : {'\r', '\n'}) {
         const qsizetype at = text.indexOf(c);
@@ -21,22 +21,28 @@ QString FirstLine(const QByteArray& text) {
     }
     return Ansi::toUnicode(text.left(end));
 }
+
+// The pane replaces only a head of whole lines.
+bool isWholeLines(const QByteArray& head) {
+    return head.endsWith('\n') || head.endsWith('\r');
+}
 } // namespace
 
 TMessageReceiver::TMessageReceiver(IReceiveView& view, const ILiveSettings& settings, ISound& sound,
-                                   TMessageLog& log, TMessageState& state)
-    : FView(view), FSettings(settings), FSound(sound), FLog(log), FState(state) {
+                                   TMessageLog& log, QObject* parent)
+    : QObject(parent), FView(view), FSettings(settings), FSound(sound), FLog(log) {
     FFlushTimer.setSingleShot(true);
-    QObject::connect(&FFlushTimer, &QTimer::timeout, &FFlushTimer, [this] { flushWhenDue(); });
+    connect(&FFlushTimer, &QTimer::timeout, this, &TMessageReceiver::flushWhenDue);
+    connect(&FLog, &TMessageLog::historyCleared, this, [this] { FReceivedText.clear(); });
 }
 
-QByteArray TMessageReceiver::OlderDroppedLine() {
+QByteArray TMessageReceiver::olderDroppedLine() {
     return QByteArrayLiteral("(\xc4ltere Nachrichten wurden ausgeblendet.)");
 }
 
 qsizetype TMessageReceiver::dropOldest(QByteArray& text, qsizetype keep, const QByteArray& boundary,
                                        QByteArray* dropped) {
-    const QByteArray marker = OlderDroppedLine() + kCrLf;
+    const QByteArray marker = olderDroppedLine() + kCrLf;
     const qsizetype room = keep - marker.size();
     if (text.size() <= keep || room <= 0)
         return 0;
@@ -53,66 +59,60 @@ qsizetype TMessageReceiver::dropOldest(QByteArray& text, qsizetype keep, const Q
     return from;
 }
 
-void TMessageReceiver::ShowReceivedMessage(const QByteArray& payload, const QByteArray& sender) {
-    const qsizetype pendingBefore = FState.FPendingText.size();
+void TMessageReceiver::ShowReceivedMessage(const TDatagram& datagram) {
+    const QByteArray& payload = datagram.payload;
+    const QByteArray& sender = datagram.senderName;
+    notePaneStep();
     QByteArray text = payload;
 
     if (payload.startsWith(kPartMarker)) {
         text = payload.mid(kPartMarker.size(), kMaxPartLength);
-        FState.FPendingText += text;
-        FState.FReceivedText += text;
-        notePaneStep(pendingBefore);
+        FPendingText += text;
+        FReceivedText += text;
         keepBounded();
-        FLog.QueueForLog(TMessageLog::ContinuationEntry(text));
+        FLog.queueForLog(TMessageLog::continuationEntry(text));
     } else {
         if (FSettings.beepEnabled())
             PlayArrivalSignal();
-        if (!FState.FPendingText.isEmpty())
-            FState.FPendingText += kCrLf + TMessageLog::SeparatorLine() + kCrLf;
+        if (!FPendingText.isEmpty())
+            FPendingText += kCrLf + TMessageLog::separatorLine() + kCrLf;
         const QByteArray timestamp = FLog.timestampText();
-        FState.FPendingText += TMessageLog::MessageBlock(sender, timestamp, payload);
-        const QByteArray entry = TMessageLog::ReceivedEntry(sender, timestamp, payload);
-        FState.FReceivedText += entry;
-        notePaneStep(pendingBefore);
+        FPendingText += TMessageLog::messageBlock(sender, timestamp, payload);
+        const QByteArray entry = TMessageLog::receivedEntry(sender, timestamp, payload);
+        FReceivedText += entry;
         keepBounded();
-        FLog.QueueForLog(entry);
+        FLog.queueForLog(entry);
         if (!FView.hasDraft())
             FView.setRecipientText(sender);
     }
 
-    FPendingAfter = FState.FPendingText.size();
     FBalloonTitle = QStringLiteral("Palavero von ") + Ansi::toUnicode(sender);
-    FBalloonLine = FirstLine(text);
+    FBalloonLine = firstLine(text);
     // Waiting out the gap only while the flood lasts: the message after it is
     // shown and logged in its own turn, with everything gathered before it.
     if (!FFlushTimer.isActive() || (FFlushTimer.interval() > 0 && !underLoad()))
         FFlushTimer.start(0);
 }
 
-void TMessageReceiver::notePaneStep(qsizetype pendingBefore) {
-    if (!FGathered) {
-        FGathered = true;
-        FPaneFrom = pendingBefore;
-        FPaneHeadOld.clear();
-        if (FPaneShownSize != pendingBefore)
-            FPaneShownSize = -1;
-    } else if (pendingBefore != FPendingAfter) {
-        FPaneShownSize = -1; // the pending text was changed in between
-    }
+void TMessageReceiver::notePaneStep() {
+    if (FGathered)
+        return;
+    FGathered = true;
+    FPaneFrom = FPaneInStep ? FPendingText.size() : -1;
+    FPaneHeadOld.clear();
 }
 
 void TMessageReceiver::notePaneHeadDropped(const QByteArray& dropped) {
-    const qsizetype marker = OlderDroppedLine().size() + kCrLf.size();
+    const qsizetype marker = olderDroppedLine().size() + kCrLf.size();
     // After an earlier drop in this turn the text begins with the marker line,
     // which stands for FPaneHeadOld already.
     const qsizetype known = FPaneHeadOld.isEmpty() ? 0 : marker;
-    if (FPaneShownSize < 0 || dropped.size() > FPaneFrom || dropped.size() < known) {
-        FPaneShownSize = -1; // what is dropped was not shown yet: the pane is set anew
+    if (FPaneFrom < 0 || dropped.size() > FPaneFrom || dropped.size() < known) {
+        FPaneFrom = -1; // what is dropped was not shown yet: the pane is set anew
         return;
     }
     FPaneHeadOld += dropped.mid(known);
     FPaneFrom += marker - dropped.size();
-    FPaneShownSize = FPaneFrom;
 }
 
 bool TMessageReceiver::underLoad() const {
@@ -133,42 +133,41 @@ void TMessageReceiver::flushWhenDue() {
 void TMessageReceiver::flush() {
     FFlushTimer.stop();
     if (!FGathered) {
-        FLog.FlushLog();
+        FLog.flushLog();
         return;
     }
-    if (FState.FPendingText.size() != FPendingAfter)
-        FPaneShownSize = -1;
     FGathered = false;
     updatePane();
-    FView.showMessageView();
-    FView.showBalloon(std::exchange(FBalloonTitle, {}), std::exchange(FBalloonLine, {}));
+    Q_EMIT messageViewRequested();
+    Q_EMIT noticeRequested(std::exchange(FBalloonTitle, {}), std::exchange(FBalloonLine, {}));
     // A failed log write opens a box whose modal loop may handle further
     // datagrams; they are gathered and flushed anew inside it.
-    FLog.FlushLog();
+    FLog.flushLog();
     FSinceFlush.start();
 }
 
 void TMessageReceiver::keepBounded() {
     // In both texts every message but the first begins with its separator line.
-    const QByteArray boundary = TMessageLog::SeparatorLine() + kCrLf + "Nachricht von ";
+    const QByteArray boundary = TMessageLog::separatorLine() + kCrLf + "Nachricht von ";
     QByteArray dropped;
-    if (FState.FPendingText.size() > kMaxKeptText && dropOldest(FState.FPendingText, kKeptAfterCut, boundary, &dropped))
+    if (FPendingText.size() > kMaxKeptText && dropOldest(FPendingText, kKeptAfterCut, boundary, &dropped))
         notePaneHeadDropped(dropped);
-    if (FState.FReceivedText.size() > kMaxKeptText)
-        dropOldest(FState.FReceivedText, kKeptAfterCut, boundary);
+    if (FReceivedText.size() > kMaxKeptText)
+        dropOldest(FReceivedText, kKeptAfterCut, boundary);
 }
 
 void TMessageReceiver::updatePane() {
-    const QByteArray& pending = FState.FPendingText;
     const QByteArray headOld = std::exchange(FPaneHeadOld, {});
-    const bool inStep = FPaneShownSize >= 0 && FPaneShownSize == FPaneFrom && pending.size() >= FPaneFrom;
-    if (inStep && (headOld.isEmpty() || FView.replacePaneHead(headOld, OlderDroppedLine() + kCrLf))) {
-        if (pending.size() > FPaneFrom)
-            FView.appendPaneText(pending.mid(FPaneFrom));
+    const bool inStep = FPaneFrom >= 0 && FPendingText.size() >= FPaneFrom;
+    if (inStep && (headOld.isEmpty() || isWholeLines(headOld))) {
+        if (!headOld.isEmpty())
+            Q_EMIT headReplaced(headOld, olderDroppedLine() + kCrLf);
+        if (FPendingText.size() > FPaneFrom)
+            Q_EMIT textAppended(FPendingText.mid(FPaneFrom));
     } else {
-        FView.setPaneText(pending);
+        Q_EMIT textReset(FPendingText);
     }
-    FPaneShownSize = pending.size();
+    FPaneInStep = true;
 }
 
 void TMessageReceiver::PlayArrivalSignal() {
@@ -187,20 +186,30 @@ void TMessageReceiver::PlayArrivalSignal() {
     }
 }
 
-void TMessageReceiver::paneChanged() {
-    FPaneShownSize = -1;
+void TMessageReceiver::clearPending() {
+    FPendingText.clear();
+    FPaneInStep = false;
+    FPaneFrom = -1;
     FPaneHeadOld.clear();
-    // The pane now shows what its caller chose (or the window was put away):
-    // gathered messages still get their notice, the log entries stay gathered.
-    if (FGathered) {
-        FGathered = false;
-        FView.showBalloon(std::exchange(FBalloonTitle, {}), std::exchange(FBalloonLine, {}));
-    }
 }
 
-void TMessageReceiver::paneShowsPending() {
+void TMessageReceiver::putAway() {
+    FPendingText.clear();
+    leavePane();
+}
+
+void TMessageReceiver::showReceivedText() {
+    Q_EMIT textReset(FReceivedText);
+    leavePane();
+}
+
+void TMessageReceiver::leavePane() {
+    FPaneInStep = false;
+    FPaneFrom = -1;
     FPaneHeadOld.clear();
-    FPaneShownSize = FState.FPendingText.size();
-    FPaneFrom = FPaneShownSize;
-    FPendingAfter = FPaneShownSize;
+    // Gathered messages still get their notice; their log entries stay gathered.
+    if (FGathered) {
+        FGathered = false;
+        Q_EMIT noticeRequested(std::exchange(FBalloonTitle, {}), std::exchange(FBalloonLine, {}));
+    }
 }

@@ -1,78 +1,69 @@
 #pragma once
 
 #include "messages/MessageLog.h"
-#include "messages/MessageState.h"
+#include "net/Datagram.h"
 #include "platform/Sound.h"
 #include "settings/LiveSettings.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 
-// What the receiver needs from the main window.
+// What the receiver asks of the main window for a reply: whether the editor
+// holds text that has not been sent (its recipient then stays), and the
+// recipient to preset.
 class IReceiveView {
   public:
     virtual ~IReceiveView() = default;
-    virtual void setRecipientText(const QByteArray& sender) = 0;
-    // The editor holds text that has not been sent: its recipient stays.
     virtual bool hasDraft() const = 0;
-    virtual void setPaneText(const QByteArray& all) = 0; // replace the pane's whole text
-    virtual void
-    appendPaneText(const QByteArray& added) = 0;       // the pane already shows the text before `added`
-    // The pane's text begins with `oldHead`: put `newHead` in its place, at a
-    // cost in proportion to the heads. False when the pane cannot; the receiver
-    // then sets the whole text.
-    virtual bool replacePaneHead(const QByteArray& oldHead, const QByteArray& newHead) {
-        Q_UNUSED(oldHead);
-        Q_UNUSED(newHead);
-        return false;
-    }
-    virtual void showMessageView() = 0;                // shown without activation, PanelMsg visible
-    // The arrival notice: the title "Palavero von " + sender and the message's
-    // first line. False when it could not be shown (no notification service and
-    // no tray icon yet).
-    virtual bool showBalloon(const QString& title, const QString& firstLine) = 0;
+    virtual void setRecipientText(const QByteArray& sender) = 0;
 };
 
-// Receiving and showing a DATA payload.
+// Receiving DATA payloads. The receiver owns the messages of this run: the
+// pending text (what the message pane shows since the window was last put
+// away) and the received text ("Eingegangene Nachrichten"). The pane and the
+// window follow it through its signals.
 //
 // The pending text and the received text each keep at most kMaxKeptText
 // bytes: beyond that the oldest whole messages are dropped (down to
 // kKeptAfterCut, so that this happens once per a quarter of the bound), and the
-// text begins with OlderDroppedLine(). The log keeps everything.
-class TMessageReceiver {
+// text begins with olderDroppedLine(). The log keeps everything.
+class TMessageReceiver : public QObject {
+    Q_OBJECT
   public:
     static constexpr qsizetype kMaxKeptText = 1024 * 1024;
     static constexpr qsizetype kKeptAfterCut = kMaxKeptText * 3 / 4;
     // "(Ältere Nachrichten wurden ausgeblendet.)", Windows-1252.
-    static QByteArray OlderDroppedLine();
+    static QByteArray olderDroppedLine();
     // Drops the oldest whole messages of `text` down to at most `keep` bytes,
-    // each message beginning with `boundary`; puts OlderDroppedLine() and CR LF
+    // each message beginning with `boundary`; puts olderDroppedLine() and CR LF
     // before what is kept. With no message beginning in the newest `keep` bytes,
     // the newest bytes from a line start are kept. Returns how many bytes of the
     // old text were dropped (those put in `dropped` when given), 0 when none.
     static qsizetype dropOldest(QByteArray& text, qsizetype keep, const QByteArray& boundary,
                                 QByteArray* dropped = nullptr);
 
+    // Clearing the history (`log`) empties the received text.
     TMessageReceiver(IReceiveView& view, const ILiveSettings& settings, ISound& sound, TMessageLog& log,
-                     TMessageState& state);
+                     QObject* parent = nullptr);
 
     // The shortest time between two flushes under load: while datagrams are
     // flooding in, the pane is laid out, the window shown and the log appended
     // to this often at most.
     static constexpr int kFlushGapMs = 25;
 
-    // A whole message, or a continuation ("KVPALAVEROPART" + up to 300 characters)
-    // of the message shown last. Reports nothing. The texts, the recipient (the
-    // sender, unless the editor holds a draft, whose recipient stays) and
-    // the arrival signal are done at once; the pane, the window, the notice and
-    // the log entry are gathered and done in the next event-loop turn (flush());
-    // while the load test says datagrams are flooding in, once the flush gap
-    // since the last flush has passed.
-    void ShowReceivedMessage(const QByteArray& payload, const QByteArray& sender);
+    // The payload of a data datagram: a whole message, or a continuation
+    // ("KVPALAVEROPART" + up to 300 characters) of the message shown last.
+    // Reports nothing. The texts, the recipient (the sender, unless the editor
+    // holds a draft, whose recipient stays) and the arrival signal are done at
+    // once; the pane, the window, the notice and the log entry are gathered and
+    // done in the next event-loop turn (flush()); while the load test says
+    // datagrams are flooding in, once the flush gap since the last flush has passed.
+    void ShowReceivedMessage(const TDatagram& datagram);
     // Shows and logs what was gathered: the pane updated once, the window shown,
     // the notice for the newest message, the entries in one append.
     void flush();
@@ -81,19 +72,43 @@ class TMessageReceiver {
     // Three short tones when "Ton" is on, then the sound file when "Sound" is on too.
     void PlayArrivalSignal();
 
-    // Tell the receiver that something else set the pane's text (e.g. "Eingegangene
-    // Nachrichten"): the next message then sets the pane's whole text again.
-    void paneChanged();
-    // Tell the receiver that the pane now shows exactly FPendingText.
-    void paneShowsPending();
+    // Windows-1252, CR LF line breaks.
+    const QByteArray& pendingText() const { return FPendingText; }
+    const QByteArray& receivedText() const { return FReceivedText; }
+
+    // A message was sent: the pending text is emptied. The pane keeps what it
+    // shows until the next message, which sets its whole text.
+    void clearPending();
+    // The window was put away: the pending text is emptied, and messages
+    // gathered in this turn get their notice now (they are logged, not shown).
+    void putAway();
+    // "Eingegangene Nachrichten": the pane shows the received text; messages
+    // gathered in this turn get their notice now.
+    void showReceivedText();
+
+  Q_SIGNALS:
+    // The pane shows `text` in place of what it showed.
+    void textReset(const QByteArray& text);
+    // The pane adds `added` at the end of what it shows.
+    void textAppended(const QByteArray& added);
+    // The oldest whole messages were dropped: the pane's text begins with
+    // `oldHead` (whole lines), which `newHead` (the marker line) replaces.
+    void headReplaced(const QByteArray& oldHead, const QByteArray& newHead);
+    // A message arrived: the message view is shown without taking the focus.
+    void messageViewRequested();
+    // The arrival notice: the title "Palavero von " + sender and the message's first line.
+    void noticeRequested(const QString& title, const QString& firstLine);
 
   private:
     void flushWhenDue();
     bool underLoad() const;
-    void notePaneStep(qsizetype pendingBefore);
+    // A message of this turn arrives: the first notes how far the pane shows the pending text.
+    void notePaneStep();
     // The pending text lost its first `dropped.size()` bytes to the marker line.
     void notePaneHeadDropped(const QByteArray& dropped);
     void updatePane();
+    // The pane shows something else now, or the window was put away.
+    void leavePane();
     // Drops the oldest messages of the pending and the received text beyond the bound.
     void keepBounded();
 
@@ -101,19 +116,16 @@ class TMessageReceiver {
     const ILiveSettings& FSettings;
     ISound& FSound;
     TMessageLog& FLog;
-    TMessageState& FState;
-    // Size of FPendingText that the pane shows, as a prefix of FPendingText; -1 when unknown.
-    // FPendingText only grows by appends here, and is emptied elsewhere, so a size
-    // equal to the one at the start of a call means the pane is still in step.
-    qsizetype FPaneShownSize = -1;
-    // Gathered since the last flush: the pane still shows FPendingText up to
-    // FPaneFrom when FPaneShownSize equals it; FPendingText had FPendingAfter
-    // bytes after the last message, so a different size means it was changed elsewhere.
+    QByteArray FPendingText;
+    QByteArray FReceivedText;
+    // The pane shows the pending text as of the last flush.
+    bool FPaneInStep = false;
+    // Gathered since the last flush; the pane shows the pending text up to
+    // FPaneFrom (-1: it does not show the pending text).
     bool FGathered = false;
-    qsizetype FPaneFrom = 0;
-    qsizetype FPendingAfter = 0;
-    // Dropped from the pending text since the last flush while the pane was in
-    // step: the pane's text begins with FPaneHeadOld, which becomes the marker line.
+    qsizetype FPaneFrom = -1;
+    // Dropped from the pending text in this turn while the pane was in step:
+    // the pane's text begins with FPaneHeadOld, which becomes the marker line.
     QByteArray FPaneHeadOld;
     QString FBalloonTitle;
     QString FBalloonLine;

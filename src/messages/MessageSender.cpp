@@ -1,21 +1,15 @@
 #include "messages/MessageSender.h"
 
-#include "messages/ScriptSend.h"
-#include "messages/SendPlan.h"
+#include "messages/MessageReceiver.h"
 #include "net/Datagram.h"
 
 namespace {
 const QByteArray kInfoWord("PALAVEROINFO");
-const QByteArray kDataKeyword("KVPALAVERODATA:");
 } // namespace
 
 TMessageSender::TMessageSender(ISendView& view, TSendServices services, TMessageLog& log,
-                               IMessageBoxes& boxes, TMessageState& state)
-    : FView(view), FServices(std::move(services)), FLog(log), FBoxes(boxes), FState(state) {}
-
-QByteArray TMessageSender::DataDatagram(const QByteArray& computerName, const QByteArray& text) {
-    return computerName + ':' + kDataKeyword + text;
-}
+                               IMessageBoxes& boxes, TMessageReceiver& receiver)
+    : FView(view), FServices(std::move(services)), FLog(log), FBoxes(boxes), FReceiver(receiver) {}
 
 void TMessageSender::BitBtnSendClick() {
     FView.focusEditor();
@@ -31,55 +25,55 @@ void TMessageSender::BitBtnSendClick() {
     }
 
     try {
-        FLog.AppendToLog(TMessageLog::SentEntry(typedRecipient, FLog.timestampText(), message));
+        FLog.AppendToLog(TMessageLog::sentEntry(typedRecipient, FLog.timestampText(), message));
     } catch (...) {
     }
 
-    const TSendPlan plan = PlanSend(typedRecipient, FServices);
+    const TSendPlan plan = planSend(typedRecipient, FServices);
     if (plan.recipient.isEmpty()) {
-        FView.setStatusText(NoRecipientText());
+        FView.setStatusText(noRecipientText());
         return;
     }
 
-    FState.FLastMessage = message;
-    FState.FLastTarget = plan.recipient;
+    FLastMessage = message;
+    FLastTarget = plan.recipient;
 
     if (plan.groupUnreachable)
         FBoxes.show(QStringLiteral("Alle Computer der ausgewählten Gruppe sind derzeit nicht erreichbar."));
 
-    const QByteArray datagram = DataDatagram(FServices.computerName, message);
+    const QByteArray datagram = Datagram::build(FServices.computerName, Datagram::kData, message);
     for (const QByteArray& host : plan.hosts) {
         const bool sent = FServices.sendDatagram && FServices.sendDatagram(host, datagram);
-        FView.setStatusText(SendStatusText(sent, datagram.size()));
+        FView.setStatusText(sendStatusText(sent, datagram.size()));
         if (sent) {
             FView.clearEditor();
-            FState.FPendingText.clear();
+            FReceiver.clearPending();
             FView.hideToTray();
         }
     }
 }
 
-QString TMessageSender::SendStatusText(bool sent, qsizetype bytes) {
+QString TMessageSender::sendStatusText(bool sent, qsizetype bytes) {
     return (sent ? QStringLiteral("Nachricht gesendet: ") : QStringLiteral("Nachricht nicht gesendet! ")) +
            QString::number(bytes) + QStringLiteral(" Bytes");
 }
 
-QStringList TMessageSender::StatusTexts() {
-    return {NoRecipientText(), SendStatusText(true, Datagram::kMaxTextSize), SendStatusText(false, Datagram::kMaxTextSize)};
+QStringList TMessageSender::statusTexts() {
+    return {noRecipientText(), sendStatusText(true, Datagram::kMaxTextSize), sendStatusText(false, Datagram::kMaxTextSize)};
 }
 
-QString TMessageSender::NoRecipientText() {
+QString TMessageSender::noRecipientText() {
     return QStringLiteral("Kein Empfänger ausgewählt.");
 }
 
-TScriptSendResult TMessageSender::SendFromScript(const QByteArray& recipient, const QByteArray& message) {
+TScriptSendResult TMessageSender::sendFromScript(const QByteArray& recipient, const QByteArray& message) {
     if (!message.isEmpty()) {
         try {
-            FLog.AppendToLog(TMessageLog::SentEntry(recipient, FLog.timestampText(), message));
+            FLog.AppendToLog(TMessageLog::sentEntry(recipient, FLog.timestampText(), message));
         } catch (...) {
         }
     }
-    return SendScripted(recipient, message, FServices);
+    return sendScripted(recipient, message, FServices);
 }
 
 void TMessageSender::BitBtnSendToAllClick() {
@@ -87,8 +81,8 @@ void TMessageSender::BitBtnSendToAllClick() {
 }
 
 void TMessageSender::Nachrichterneutsenden1Click() {
-    FView.setMessageText(FState.FLastMessage);
-    FView.setRecipientText(FState.FLastTarget);
+    FView.setMessageText(FLastMessage);
+    FView.setRecipientText(FLastTarget);
     FView.showWindow();
     FView.focusEditor();
 }

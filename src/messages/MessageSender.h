@@ -1,19 +1,18 @@
 #pragma once
 
 #include "messages/MessageLog.h"
-#include "messages/MessageState.h"
+#include "messages/ScriptSend.h"
+#include "messages/SendPlan.h"
 #include "platform/MessageBoxes.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
-#include <functional>
-#include <optional>
+class TMessageReceiver;
 
 // What the sender needs from the main window: the editor, the recipient box,
 // the status bar and the window itself.
-struct TScriptSendResult;
-
 class ISendView {
   public:
     virtual ~ISendView() = default;
@@ -28,49 +27,41 @@ class ISendView {
     virtual void showWindow() = 0;
 };
 
-// The other subsystems the send path consults, as plain callbacks.
-struct TSendServices {
-    QByteArray computerName;
-    std::function<QString()> snippetFile;
-    // Target list lookup, letter case ignored: the entry's FIPAddress, nullopt when unlisted.
-    std::function<std::optional<QByteArray>(const QByteArray& name)> addressOf;
-    // Whether the target list holds an entry with exactly this text (letter case counts).
-    // Unset when no target list is known: the members of a group are then not filtered.
-    std::function<bool(const QByteArray& name)> isListedExact;
-    // The trimmed "Members" value of the group; nullopt when the group file is missing.
-    std::function<std::optional<QByteArray>(const QByteArray& group)> groupMembers;
-    // SendDatagram of the endpoint: host is an address, a host name or "*"; true on success.
-    std::function<bool(const QByteArray& host, const QByteArray& datagram)> sendDatagram;
-};
-
 // Composing and sending: the send button and the small handlers around the editor.
+// Keeps the last send that had a recipient, for "Nachricht erneut senden".
 class TMessageSender {
   public:
+    // A successful send tells `receiver` that the messages shown are done with.
     TMessageSender(ISendView& view, TSendServices services, TMessageLog& log, IMessageBoxes& boxes,
-                   TMessageState& state);
+                   TMessageReceiver& receiver);
 
     void BitBtnSendClick();             // "&Senden"
     void BitBtnSendToAllClick();        // "An &alle": recipient "*", sends nothing
     void Nachrichterneutsenden1Click(); // "Nachricht erneut senden": restores the last send
     void MemoSendChange();              // the editor changed: the status text is emptied
 
+    // The message text of the last send that had a recipient, and that recipient
+    // text with a group resolved to its members (Windows-1252).
+    const QByteArray& lastMessage() const { return FLastMessage; }
+    const QByteArray& lastTarget() const { return FLastTarget; }
+
     // The status texts of a send: "Nachricht gesendet: 42 Bytes", "Nachricht nicht
-    // gesendet! 42 Bytes", and "Kein Empfänger ausgewählt."; StatusTexts() the
+    // gesendet! 42 Bytes", and "Kein Empfänger ausgewählt."; statusTexts() the
     // longest of each.
-    static QString SendStatusText(bool sent, qsizetype bytes);
-    static QString NoRecipientText();
-    static QStringList StatusTexts();
+    static QString sendStatusText(bool sent, qsizetype bytes);
+    static QString noRecipientText();
+    static QStringList statusTexts();
 
     // A message handed over by a script (palavero --send): logged as a sent entry
     // and sent by the same rules, without a box and without touching the window.
-    TScriptSendResult SendFromScript(const QByteArray& recipient, const QByteArray& message);
-
-    static QByteArray DataDatagram(const QByteArray& computerName, const QByteArray& text);
+    TScriptSendResult sendFromScript(const QByteArray& recipient, const QByteArray& message);
 
   private:
     ISendView& FView;
     TSendServices FServices;
     TMessageLog& FLog;
     IMessageBoxes& FBoxes;
-    TMessageState& FState;
+    TMessageReceiver& FReceiver;
+    QByteArray FLastMessage;
+    QByteArray FLastTarget;
 };

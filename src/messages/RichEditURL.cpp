@@ -1,6 +1,7 @@
 #include "messages/RichEditURL.h"
 
 #include "core/Ansi.h"
+#include "messages/MessageReceiver.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -25,6 +26,19 @@ TRichEditURL::TRichEditURL(QWidget* parent) : QTextBrowser(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QTextEdit::WidgetWidth);
     useUnshapedFont();
+}
+
+void TRichEditURL::follow(const TMessageReceiver& receiver) {
+    connect(&receiver, &TMessageReceiver::textReset, this, &TRichEditURL::setAnsiText);
+    connect(&receiver, &TMessageReceiver::textAppended, this, &TRichEditURL::showAppended);
+    // The receiver replaces only a head of whole lines that the pane shows.
+    connect(&receiver, &TMessageReceiver::headReplaced, this, &TRichEditURL::replaceAnsiHead);
+}
+
+void TRichEditURL::showAppended(const QByteArray& added) {
+    const qsizetype start = FShown.size();
+    appendAnsiText(added);
+    revealFrom(start);
 }
 
 void TRichEditURL::useUnshapedFont() {

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QTextBrowser>
 
+class TMessageReceiver;
+
 // The message pane: read-only plain text whose web addresses are links. The
-// text is never read as markup. A press of the left button on a link selects
+// text is never read as markup. In the main window it follows the receiver. A press of the left button on a link selects
 // it and reports it through OnURLClick; the pane never opens anything itself.
 //
 // A line longer than about kMaxBlock characters is laid out in several
@@ -20,6 +22,10 @@ class TRichEditURL : public QTextBrowser {
     Q_OBJECT
   public:
     explicit TRichEditURL(QWidget* parent = nullptr);
+
+    // From now on shows what `receiver` says the pane shows: its text set anew,
+    // added to (scrolled to the added text) and its oldest lines replaced.
+    void follow(const TMessageReceiver& receiver);
 
     // Replaces the whole text (Windows-1252, CR LF line breaks).
     void setAnsiText(const QByteArray& text);
@@ -61,6 +67,8 @@ class TRichEditURL : public QTextBrowser {
     QMimeData* createMimeDataFromSelection() const override;
 
   private:
+    // Adds text at the end and scrolls to it.
+    void showAppended(const QByteArray& added);
     void useUnshapedFont();
     QString normalized(const QByteArray& ansi);
     static QString lineBreaksNormalized(QString text);

@@ -1,7 +1,6 @@
 #include "messages/ScriptSend.h"
 
 #include "core/Ansi.h"
-#include "messages/SendPlan.h"
 #include "net/Datagram.h"
 #include "net/HostName.h"
 
@@ -13,15 +12,15 @@ TScriptSendResult refused(const QString& reason) {
 
 } // namespace
 
-TScriptSendResult SendScripted(const QByteArray& recipient, const QByteArray& message,
+TScriptSendResult sendScripted(const QByteArray& recipient, const QByteArray& message,
                                const TSendServices& services) {
     if (message.isEmpty())
         return refused(QStringLiteral("Die Nachricht ist leer."));
-    const QByteArray datagram = TMessageSender::DataDatagram(services.computerName, message);
+    const QByteArray datagram = Datagram::build(services.computerName, Datagram::kData, message);
     if (datagram.size() > Datagram::kMaxTextSize)
         return refused(QString::fromUtf16(Datagram::kTooLongText));
 
-    const TSendPlan plan = PlanSend(recipient, services);
+    const TSendPlan plan = planSend(recipient, services);
     if (plan.recipient.isEmpty())
         return refused(QStringLiteral("Kein Empfänger ausgewählt."));
     if (plan.groupUnreachable)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messages/MessageSender.h"
+#include "messages/SendPlan.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -17,5 +17,5 @@ struct TScriptSendResult {
 // that does not fit into one datagram, a missing recipient and an unreachable
 // group are refused before anything is sent; a destination that fails is
 // reported with its reason (an unknown name, or no network).
-TScriptSendResult SendScripted(const QByteArray& recipient, const QByteArray& message,
+TScriptSendResult sendScripted(const QByteArray& recipient, const QByteArray& message,
                                const TSendServices& services);

@@ -33,7 +33,7 @@ QByteArray resolveGroup(const QByteArray& recipient, const TSendServices& servic
 
 } // namespace
 
-TSendPlan PlanSend(const QByteArray& typedRecipient, const TSendServices& services) {
+TSendPlan planSend(const QByteArray& typedRecipient, const TSendServices& services) {
     TSendPlan plan;
     QByteArray recipient = TextUtil::trim(typedRecipient);
     if (recipient.startsWith('<')) {

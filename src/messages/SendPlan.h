@@ -1,9 +1,26 @@
 #pragma once
 
-#include "messages/MessageSender.h"
-
 #include <QByteArray>
 #include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The other subsystems sending consults, as plain callbacks.
+struct TSendServices {
+    QByteArray computerName;
+    std::function<QString()> snippetFile;
+    // Target list lookup, letter case ignored: the entry's FIPAddress, nullopt when unlisted.
+    std::function<std::optional<QByteArray>(const QByteArray& name)> addressOf;
+    // Whether the target list holds an entry with exactly this text (letter case counts).
+    // Unset when no target list is known: the members of a group are then not filtered.
+    std::function<bool(const QByteArray& name)> isListedExact;
+    // The trimmed "Members" value of the group; nullopt when the group file is missing.
+    std::function<std::optional<QByteArray>(const QByteArray& group)> groupMembers;
+    // SendDatagram of the endpoint: host is an address, a host name or "*"; true on success.
+    std::function<bool(const QByteArray& host, const QByteArray& datagram)> sendDatagram;
+};
 
 // Where one message goes, by the sending rules: a group entry "<name>" is
 // replaced by the group's member list, the recipient text is split into names,
@@ -22,4 +39,4 @@ struct TSendPlan {
 
 // The plan for the recipient text as typed. Uses the lookups of the services;
 // failures while the group is read leave the text as it was.
-TSendPlan PlanSend(const QByteArray& typedRecipient, const TSendServices& services);
+TSendPlan planSend(const QByteArray& typedRecipient, const TSendServices& services);

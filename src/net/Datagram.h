@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QMetaType>
 
 // The text of one datagram: sender computer name + ":" + keyword + payload.
 // Every keyword ends in its own colon; keywords are compared exactly.
@@ -29,3 +30,33 @@ bool isPresence(QByteArrayView text);
 QByteArray build(const QByteArray& sender, const char* keyword, const QByteArray& payload = {});
 
 } // namespace Datagram
+
+// One received datagram, split into its parts. The endpoint makes it and hands
+// it on; every reaction to the datagram reads what it needs from this value.
+// All text is Windows-1252 as received.
+struct TDatagram {
+    enum class Kind { Unknown, Connect, Disconnect, Refresh, Groups, Data };
+
+    QByteArray bytes;      // the whole datagram
+    QByteArray source;     // the sender's address as text ("192.168.1.17", "fe80::1%eth0")
+    QByteArray senderName; // the text before the first ':'; empty when there is none or it begins the text
+    Kind kind = Kind::Unknown;
+    QByteArray payload;    // the text after the keyword; empty for an unknown keyword
+
+    // Splits `bytes` from `source`. With `nameBuffer` the sender name is made in
+    // that buffer when nobody else holds it, so that a stream of datagrams
+    // allocates nothing for the name (the value shares the buffer; a value still
+    // held keeps its copy).
+    static TDatagram parse(const QByteArray& bytes, const QByteArray& source, QByteArray* nameBuffer = nullptr);
+    // The length of the sender name at the front of `text`: up to the first
+    // ':', 0 when there is none or the text begins with one.
+    static qsizetype SplitSenderName(QByteArrayView text);
+
+    // True when `name` can be a computer name. A name with ',', '*', '<', '>',
+    // '"', a blank or a control character, or one made of digits and dots only,
+    // would be read as another recipient (a list, everyone, a group, an address)
+    // when the user answers; datagrams that carry one are ignored.
+    static bool isComputerName(QByteArrayView name);
+};
+
+Q_DECLARE_METATYPE(TDatagram)

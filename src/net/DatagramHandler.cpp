@@ -1,19 +1,8 @@
 #include "net/DatagramHandler.h"
 
 #include "core/Timestamp.h"
-#include "net/Datagram.h"
 
 #include <QCoreApplication>
-
-#include <cstring>
-
-namespace {
-
-bool startsWith(QByteArrayView text, const char* keyword) {
-    return text.startsWith(QByteArrayView(keyword, qsizetype(std::strlen(keyword))));
-}
-
-} // namespace
 
 TDatagramHandler::TDatagramHandler(QObject* parent) : QObject(parent) {}
 
@@ -38,71 +27,50 @@ QString TDatagramHandler::receivedStatus(qsizetype bytes) const {
         }
         // A burst of datagrams of one size within one second shares one text.
         if (bytes != FCachedStatusBytes) {
-            FCachedStatus = ReceivedStatusText(bytes, FCachedTime);
+            FCachedStatus = receivedStatusText(bytes, FCachedTime);
             FCachedStatusBytes = bytes;
         }
         return FCachedStatus;
     }
-    return ReceivedStatusText(bytes, time);
+    return receivedStatusText(bytes, time);
 }
 
-QString TDatagramHandler::ReceivedStatusText(qsizetype bytes, const QString& time) {
+QString TDatagramHandler::receivedStatusText(qsizetype bytes, const QString& time) {
     return QString::number(bytes) + QLatin1String(" Bytes empfangen ") + time;
 }
 
-qsizetype TDatagramHandler::SplitSenderName(const QByteArray& text) {
-    const qsizetype colon = text.indexOf(':');
-    const qsizetype length = colon > 0 ? colon : 0;
-    // Into the buffer of the previous name when nobody else holds it: a stream
-    // of datagrams from listed computers allocates nothing here.
-    FSenderName.resize(length);
-    if (length > 0)
-        std::memcpy(FSenderName.data(), text.constData(), size_t(length));
-    return length;
-}
-
-bool TDatagramHandler::isComputerName(QByteArrayView name) {
-    bool onlyDigitsAndDots = true;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 32 || u == 127 || c == ',' || c == '*' || c == '<' || c == '>' || c == '"')
-            return false;
-        if (c != '.' && (c < '0' || c > '9'))
-            onlyDigitsAndDots = false;
-    }
-    return !name.isEmpty() && !onlyDigitsAndDots;
-}
-
-void TDatagramHandler::HandleDatagram(const QByteArray& text) {
+void TDatagramHandler::HandleDatagram(const TDatagram& datagram) {
     if (FClosing)
         return;
-    Q_EMIT statusText(receivedStatus(text.size()));
-
-    const qsizetype nameLength = SplitSenderName(text);
-    if (nameLength == 0 || !isComputerName(FSenderName))
+    Q_EMIT statusText(receivedStatus(datagram.bytes.size()));
+    if (!TDatagram::isComputerName(datagram.senderName))
         return;
-    // A reaction below may let events run and a nested datagram change
-    // FSenderName, so the sender travels with each signal.
-    const QByteArray sender = FSenderName;
-    const QByteArrayView rest = QByteArrayView(text).sliced(nameLength + 1);
 
-    if (startsWith(rest, Datagram::kConnect)) {
-        Q_EMIT connectReceived(sender);
-    } else if (startsWith(rest, Datagram::kDisconnect)) {
-        Q_EMIT disconnectReceived(sender);
-    } else if (startsWith(rest, Datagram::kRefresh)) {
-        Q_EMIT refreshReceived(sender);
-    } else if (startsWith(rest, Datagram::kGroups)) {
-        const QByteArray payload = rest.sliced(qsizetype(std::strlen(Datagram::kGroups))).toByteArray();
-        if (payload.isEmpty())
+    // A reaction below may let events run, and a nested datagram be handled:
+    // each has its own value.
+    switch (datagram.kind) {
+    case TDatagram::Kind::Connect:
+        Q_EMIT connectReceived(datagram);
+        break;
+    case TDatagram::Kind::Disconnect:
+        Q_EMIT disconnectReceived(datagram);
+        break;
+    case TDatagram::Kind::Refresh:
+        Q_EMIT refreshReceived(datagram);
+        break;
+    case TDatagram::Kind::Groups:
+        if (datagram.payload.isEmpty())
             return;
-        Q_EMIT groupsReceived(payload);
+        Q_EMIT groupsReceived(datagram);
         QCoreApplication::processEvents();
-    } else if (startsWith(rest, Datagram::kData)) {
-        const QByteArray payload = rest.sliced(qsizetype(std::strlen(Datagram::kData))).toByteArray();
-        if (payload.isEmpty())
+        break;
+    case TDatagram::Kind::Data:
+        if (datagram.payload.isEmpty())
             return;
-        Q_EMIT dataReceived(payload, sender);
+        Q_EMIT dataReceived(datagram);
         QCoreApplication::processEvents();
+        break;
+    case TDatagram::Kind::Unknown:
+        break;
     }
 }

@@ -59,17 +59,17 @@ void TPresence::TimerCheckLonelinessTimer() {
     AnnouncePresence(true);
 }
 
-void TPresence::onConnect(const QByteArray& sender) {
-    FTargets.AddRemoteComputer(sender, FEndpoint.senderIP());
+void TPresence::onConnect(const TDatagram& datagram) {
+    FTargets.AddRemoteComputer(datagram.senderName, datagram.source);
     AnnouncePresence(false);
 }
 
-void TPresence::onRefresh(const QByteArray& sender) {
-    FTargets.AddRemoteComputer(sender, FEndpoint.senderIP());
+void TPresence::onRefresh(const TDatagram& datagram) {
+    FTargets.AddRemoteComputer(datagram.senderName, datagram.source);
 }
 
-void TPresence::onDisconnect(const QByteArray& sender) {
-    FTargets.RemoveRemoteComputer(sender);
+void TPresence::onDisconnect(const TDatagram& datagram) {
+    FTargets.RemoveRemoteComputer(datagram.senderName);
 }
 
 void TPresence::connectToHandler(TDatagramHandler& handler) {
@@ -100,7 +100,7 @@ void TPresence::attachSession(TSessionMonitor& monitor, const ISystemInfo& syste
     connect(&monitor, &TSessionMonitor::suspending, this, &TPresence::SendDisconnect);
     connect(&monitor, &TSessionMonitor::resumed, this, [this] { AnnouncePresence(true); });
     connect(&monitor, &TSessionMonitor::sessionEnding, this, [this] {
-        Q_EMIT statusText(LogoutStatusText());
+        Q_EMIT statusText(logoutStatusText());
         SendDisconnect();
     });
 }
@@ -114,6 +114,6 @@ void TPresence::CheckUserChange(const QString& currentUser) {
     FUserName = currentUser;
 }
 
-QString TPresence::LogoutStatusText() {
+QString TPresence::logoutStatusText() {
     return QStringLiteral("Sending Logout Message");
 }

@@ -22,7 +22,7 @@ class TPresence : public QObject {
 public:
     static constexpr int kLonelinessIntervalMs = 10000;
     // "Sending Logout Message": the status text when the session ends.
-    static QString LogoutStatusText();
+    static QString logoutStatusText();
 
     TPresence(const QByteArray& computerName, const QString& userName, TUdpEndpoint& endpoint,
               TTargetList& targets, IMessageBoxes& boxes, QObject* parent = nullptr);
@@ -49,10 +49,10 @@ public:
     TNetworkWatch& networkWatch() { return FNetworkWatch; }
     void TimerCheckLonelinessTimer();
 
-    // Reactions to presence datagrams; the sender's address is the endpoint's senderIP().
-    void onConnect(const QByteArray& sender);
-    void onRefresh(const QByteArray& sender);
-    void onDisconnect(const QByteArray& sender);
+    // Reactions to presence datagrams: the sender is listed by its name and address, or removed.
+    void onConnect(const TDatagram& datagram);
+    void onRefresh(const TDatagram& datagram);
+    void onDisconnect(const TDatagram& datagram);
     // Connects the three reactions to the presence signals of the dispatch.
     void connectToHandler(TDatagramHandler& handler);
 

@@ -1,7 +1,6 @@
 #include "net/UdpEndpoint.h"
 
 #include "core/Ansi.h"
-#include "net/Datagram.h"
 #include "net/HostName.h"
 
 #include "net/NetLog.h"
@@ -66,7 +65,7 @@ bool TUdpEndpoint::open() {
         return false;
     if (!FBufferNoted) {
         FBufferNoted = true;
-        const QString note = SmallReceiveBufferNote(FSocket4->receiveBufferSize(), kReceiveBuffer);
+        const QString note = smallReceiveBufferNote(FSocket4->receiveBufferSize(), kReceiveBuffer);
         if (!note.isEmpty())
             qCInfo(lcPalaveroNet).noquote() << note;
     }
@@ -97,7 +96,7 @@ int TUdpEndpoint::receiveBufferSize() const {
     return FSocket4 ? FSocket4->receiveBufferSize() : 0;
 }
 
-QString TUdpEndpoint::SmallReceiveBufferNote(int granted, int asked) {
+QString TUdpEndpoint::smallReceiveBufferNote(int granted, int asked) {
     if (granted <= 0 || granted >= asked)
         return {};
     return QStringLiteral("The receive buffer is %1 KiB of the %2 KiB asked for: a burst of answers from "
@@ -108,7 +107,7 @@ QString TUdpEndpoint::SmallReceiveBufferNote(int granted, int asked) {
         .arg(asked);
 }
 
-QStringList TUdpEndpoint::BroadcastAddresses(const QList<TInterfaceAddress>& local) {
+QStringList TUdpEndpoint::broadcastAddresses(const QList<TInterfaceAddress>& local) {
     QStringList list;
     for (const TInterfaceAddress& entry : local) {
         quint32 ip = 0;
@@ -131,7 +130,7 @@ QStringList TUdpEndpoint::BroadcastAddresses(const QList<TInterfaceAddress>& loc
     return list;
 }
 
-QStringList TUdpEndpoint::LocalAddresses(const QList<TInterfaceAddress>& local) {
+QStringList TUdpEndpoint::localAddresses(const QList<TInterfaceAddress>& local) {
     QStringList list;
     for (const TInterfaceAddress& entry : local) {
         if (entry.address.isIPv4())
@@ -268,7 +267,7 @@ const QList<TIpAddress>& TUdpEndpoint::broadcastTargets() {
 
 void TUdpEndpoint::noteLocal(const QList<TInterfaceAddress>& local) {
     FBroadcastTargets.clear();
-    for (const QString& target : BroadcastAddresses(local))
+    for (const QString& target : broadcastAddresses(local))
         FBroadcastTargets << TIpAddress::parse(target.toLatin1());
     FOwnAddresses.clear();
     FNetworkEdges.clear();
@@ -310,10 +309,9 @@ bool TUdpEndpoint::dropsSender(const TIpAddress& sender) {
 void TUdpEndpoint::MyIdUDPServer1UDPRead(const QByteArray& bytes, const TIpAddress& sender) {
     if (dropsSender(sender))
         return;
-    // Datagrams come in runs from one computer: its text is made once.
-    if (sender != FSenderAddress || FSenderIP.isEmpty()) {
-        FSenderIP = sender.toText();
-        FSenderAddress = sender;
+    if (sender != FSourceAddress || FSourceText.isEmpty()) {
+        FSourceText = sender.toText();
+        FSourceAddress = sender;
     }
-    Q_EMIT datagramReceived(bytes);
+    Q_EMIT datagramReceived(TDatagram::parse(bytes, FSourceText, &FNameBuffer));
 }

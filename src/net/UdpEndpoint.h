@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/Datagram.h"
 #include "platform/DatagramQueue.h"
 #include "platform/DatagramSocket.h"
 #include "platform/IpAddress.h"
@@ -48,9 +49,6 @@ class TUdpEndpoint : public QObject {
     bool lastSendUnreachable() const { return FLastSendUnreachable; }
     INetworkInfo& networkInfo() const { return FNet; }
 
-    // The sender address of the latest datagram handed on (FSenderIP).
-    QByteArray senderIP() const { return FSenderIP; }
-
     // The port every datagram is sent to: the program's port, which holds also
     // while the endpoint still runs on its defaults. The local port unless set.
     void setDestinationPort(quint16 port) { FDestinationPort = port; }
@@ -61,7 +59,7 @@ class TUdpEndpoint : public QObject {
     // What is logged once (palavero.net) when the kernel grants the receive
     // socket less buffer than asked: the sizes and the sysctl line that raises
     // the limit. Empty when it granted enough.
-    static QString SmallReceiveBufferNote(int granted, int asked);
+    static QString smallReceiveBufferNote(int granted, int asked);
     // Datagrams that waited for the GUI thread, and those dropped because the
     // queue was full (since the endpoint was made).
     const TDatagramQueue& queue() const { return FQueue; }
@@ -72,13 +70,13 @@ class TUdpEndpoint : public QObject {
     // The directed broadcast address of each local network, sorted as text, each
     // once; 255.255.255.255 when there is no address. /31 and /32 networks have no
     // directed broadcast address and use 255.255.255.255 as well.
-    static QStringList BroadcastAddresses(const QList<TInterfaceAddress>& local);
+    static QStringList broadcastAddresses(const QList<TInterfaceAddress>& local);
     // The local IPv4 addresses as dotted text, each once.
-    static QStringList LocalAddresses(const QList<TInterfaceAddress>& local);
+    static QStringList localAddresses(const QList<TInterfaceAddress>& local);
 
   Q_SIGNALS:
-    // A datagram from another computer, as Windows-1252 text; senderIP() is set.
-    void datagramReceived(const QByteArray& text);
+    // A datagram from another computer, with its sender's address.
+    void datagramReceived(const TDatagram& datagram);
 
   private:
     std::unique_ptr<IDatagramSocket> bindSocket(TIpAddress::Family family, TBindFailure* failure = nullptr);
@@ -113,8 +111,11 @@ class TUdpEndpoint : public QObject {
     QTimer FModalPoll;
     quint64 FReportedDrops = 0;
     QElapsedTimer FSinceDropReport;
-    QByteArray FSenderIP;
-    TIpAddress FSenderAddress; // the address FSenderIP was made from
+    // Datagrams come in runs from one computer: the text of its address and the
+    // buffer of its name are made once (each datagram's value shares them).
+    TIpAddress FSourceAddress;
+    QByteArray FSourceText; // FSourceAddress as text
+    QByteArray FNameBuffer;
     bool FLastSendUnreachable = false;
     // The local addresses for the own-datagram filter and the network and
     // broadcast addresses of the local networks, fetched at most once per second

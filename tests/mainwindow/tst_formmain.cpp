@@ -6,9 +6,10 @@
 #include "mainwindow/FormMain.h"
 #include "mainwindow/StatusBarPro.h"
 #include "mainwindow/TargetCombo.h"
+#include "mainwindow/TrayViews.h"
 #include "messages/MessageReceiver.h"
-#include "messages/MessageState.h"
 #include "messages/RichEditURL.h"
+#include "net/Datagram.h"
 #include "net/DatagramHandler.h"
 #include "net/Presence.h"
 #include "net/TargetList.h"
@@ -52,6 +53,11 @@
 #include <cmath>
 
 namespace {
+
+// A datagram from another computer as the endpoint hands it on.
+TDatagram fromPeer(const QByteArray& text) {
+    return TDatagram::parse(text, "127.0.0.2");
+}
 
 quint16 freePort() {
     QUdpSocket probe;
@@ -257,7 +263,7 @@ void TestFormMain::fontSizeFromCommandLine() {
     QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
     qApp->setStyleSheet(Pictures::styleSheet());
     Fixture f(QLocale(QLocale::German, QLocale::Germany), size);
-    f.form->SendMessage1Click();
+    f.form->views().SendMessage1Click();
     QCOMPARE(f.form->MemoSend->font().pointSize(), size);
     QCOMPARE(f.form->ComboBoxTarget->font().pointSize(), size);
     QCOMPARE(f.form->RichEditMsg->font().pointSize(), size);
@@ -329,7 +335,7 @@ void TestFormMain::viewTransitions() {
     f.startUp();
     TFormMain& w = *f.form;
 
-    w.SendMessage1Click();
+    w.views().SendMessage1Click();
     QVERIFY(w.isVisible());
     QVERIFY(!w.isMessageViewShown());
 
@@ -337,23 +343,24 @@ void TestFormMain::viewTransitions() {
     QVERIFY(w.isVisible());
     QVERIFY(w.isMessageViewShown());
 
-    w.TrayIconMainClick(); // a click keeps the view
+    w.views().TrayIconMainClick(); // a click keeps the view
     QVERIFY(w.isMessageViewShown());
 
-    w.TrayIconMainDblClick(); // a double click switches to the compose view
+    w.views().TrayIconMainDblClick(); // a double click switches to the compose view
     QVERIFY(!w.isMessageViewShown());
 
-    w.PopupMenuTrayPopup(); // opening the tray menu hides the window
+    w.views().PopupMenuTrayPopup(); // opening the tray menu hides the window
     QVERIFY(!w.isVisible());
 
-    w.TrayIconMainClick(); // from hidden: compose view
+    w.views().TrayIconMainClick(); // from hidden: compose view
     QVERIFY(w.isVisible());
     QVERIFY(!w.isMessageViewShown());
 
-    w.messageState().FPendingText = "x";
+    w.messageReceiver().ShowReceivedMessage(fromPeer("PC-03:KVPALAVERODATA:x"));
+    QVERIFY(!w.messageReceiver().pendingText().isEmpty());
     w.BitBtnHideClick();
     QVERIFY(!w.isVisible());
-    QVERIFY(w.messageState().FPendingText.isEmpty());
+    QVERIFY(w.messageReceiver().pendingText().isEmpty());
 
     w.WMShowRequest();
     QVERIFY(w.isVisible());
@@ -411,11 +418,12 @@ void TestFormMain::closeBoxOnlyHides() {
     Fixture f;
     f.startUp();
     QSignalSpy closing(f.form.get(), &TFormMain::closing);
-    f.form->SendMessage1Click();
-    f.form->messageState().FPendingText = "pending";
+    f.form->views().SendMessage1Click();
+    f.form->messageReceiver().ShowReceivedMessage(fromPeer("PC-03:KVPALAVERODATA:pending"));
+    QVERIFY(!f.form->messageReceiver().pendingText().isEmpty());
     QVERIFY(!f.form->close());
     QVERIFY(!f.form->isVisible());
-    QVERIFY(f.form->messageState().FPendingText.isEmpty());
+    QVERIFY(f.form->messageReceiver().pendingText().isEmpty());
     QCOMPARE(closing.count(), 0);
     QVERIFY(f.form->endpoint().isOpen());
 
@@ -428,12 +436,12 @@ void TestFormMain::minimumHeightRule() {
     Fixture f;
     f.startUp();
     TFormMain& w = *f.form;
-    w.SendMessage1Click();
+    w.views().SendMessage1Click();
     QCOMPARE(w.minimumOuterHeight(), 200);
     w.EingegangeneNachrichten1Click();
     QTRY_VERIFY(w.PanelMsg->height() >= 100);
     QCOMPARE(w.minimumOuterHeight(), 200 + w.PanelMsg->height());
-    w.SendMessage1Click();
+    w.views().SendMessage1Click();
     QCOMPARE(w.minimumOuterHeight(), 200);
 }
 
@@ -558,12 +566,12 @@ void TestFormMain::receivedMessageShowsMessageView() {
     f.startUp();
     TFormMain& w = *f.form;
     // With an empty editor the sender is preset: the reply case.
-    w.messageReceiver().ShowReceivedMessage("Erste", "PC-03");
+    w.messageReceiver().ShowReceivedMessage(fromPeer("PC-03:KVPALAVERODATA:Erste"));
     QCOMPARE(w.ComboBoxTarget->currentText(), QStringLiteral("PC-03"));
     // A draft keeps the recipient it is written to.
     w.ComboBoxTarget->setEditText(QStringLiteral("<Büro>"));
     w.MemoSend->setPlainText(QStringLiteral("halb geschrieben"));
-    w.messageReceiver().ShowReceivedMessage("Hallo <b>du</b>", "PC-04");
+    w.messageReceiver().ShowReceivedMessage(fromPeer("PC-04:KVPALAVERODATA:Hallo <b>du</b>"));
     QTRY_VERIFY(w.isVisible());
     QVERIFY(w.isMessageViewShown());
     QCOMPARE(w.ComboBoxTarget->currentText(), QStringLiteral("<Büro>"));
@@ -580,7 +588,7 @@ void TestFormMain::missingSoundSaidInTheStatusBar() {
     static_cast<TFakeSound&>(*f.platform.sound).unavailable = QStringLiteral("Kein Ton: Audiomodul fehlt");
     f.startUp();
     TFormMain& w = *f.form;
-    w.datagramHandler().HandleDatagram("PC-03:KVPALAVERODATA:Hallo");
+    w.datagramHandler().HandleDatagram(fromPeer("PC-03:KVPALAVERODATA:Hallo"));
     QCOMPARE(w.statusText(), QStringLiteral("Kein Ton: Audiomodul fehlt"));
 }
 
@@ -608,7 +616,7 @@ void TestFormMain::recipientChoiceFocus() {
     f.startUp();
     TFormMain& w = *f.form;
     w.targetList().AddRemoteComputer("PC-1", "10.0.0.1");
-    w.SendMessage1Click();
+    w.views().SendMessage1Click();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.ComboBoxTarget->setFocus();
@@ -653,7 +661,7 @@ void TestFormMain::downFromEmptyRecipientBox() {
     TFormMain& w = *f.form;
     for (const QString& peer : peers)
         w.targetList().AddRemoteComputer(peer.toLatin1(), "10.0.0.1");
-    w.SendMessage1Click();
+    w.views().SendMessage1Click();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.ComboBoxTarget->setFocus();
@@ -960,7 +968,7 @@ void TestFormMain::focusedButtonShowsFrame() {
     qApp->setStyle(new TFocusFrameStyle);
     qApp->setStyleSheet(Pictures::styleSheet());
     Fixture f;
-    f.form->SendMessage1Click();
+    f.form->views().SendMessage1Click();
     QApplication::setActiveWindow(f.form.get());
     QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
     QPushButton* target = f.form->findChild<QPushButton*>(button);
@@ -1012,7 +1020,7 @@ void TestFormMain::noTextClippedAtAnyFontSize() {
     QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
     qApp->setStyleSheet(Pictures::styleSheet());
     Fixture f(QLocale(QLocale::German, QLocale::Germany), size);
-    f.form->SendMessage1Click();
+    f.form->views().SendMessage1Click();
     if (narrowest)
         f.form->resize(f.form->minimumWidth(), f.form->height());
     if (narrowest)
@@ -1055,7 +1063,7 @@ void TestFormMain::snippetEditorGivesTheFocusBackToTheEditor() {
         return editor.get();
     });
     f.startUp();
-    w.SendMessage1Click();
+    w.views().SendMessage1Click();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.BitBtnTextbausteine->setFocus(Qt::TabFocusReason);
@@ -1095,7 +1103,7 @@ void TestFormMain::statusTextsFitTheirPanel() {
     QGuiApplication::setFont(systemFont);
     TFormMain& w = *f.form;
     f.startUp(); // the session events reach presence from here on
-    w.SendMessage1Click();
+    w.views().SendMessage1Click();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QLabel* panel = w.StatusBarMain->panel(0);
     QCOMPARE(panel->font().pointSizeF(), points);
@@ -1103,16 +1111,16 @@ void TestFormMain::statusTextsFitTheirPanel() {
     QStringList texts;
     const auto note = [&] { texts << w.statusText(); };
     w.datagramHandler().setClock([] { return QDateTime(QDate(2026, 12, 28), QTime(20, 48, 58)); });
-    w.datagramHandler().HandleDatagram(QByteArray(8192, 'x'));
+    w.datagramHandler().HandleDatagram(fromPeer(QByteArray(8192, 'x')));
     note();
-    w.setStatusText(TMessageSender::SendStatusText(false, 8092));
+    w.setStatusText(TMessageSender::sendStatusText(false, 8092));
     note();
-    w.setStatusText(TMessageSender::NoRecipientText());
+    w.setStatusText(TMessageSender::noRecipientText());
     note();
     w.setStatusText(DisplayPlatform::waylandStatusText());
     note();
     static_cast<TFakeSound&>(*f.platform.sound).unavailable = QStringLiteral("Kein Ton: Audiomodul fehlt");
-    w.datagramHandler().HandleDatagram("PC-03:KVPALAVERODATA:Hallo");
+    w.datagramHandler().HandleDatagram(fromPeer("PC-03:KVPALAVERODATA:Hallo"));
     note();
     Q_EMIT f.platform.sessionMonitor->sessionEnding();
     note();

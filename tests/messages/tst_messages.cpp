@@ -8,9 +8,9 @@
 #include "messages/MessageReceiver.h"
 #include "messages/MessageSender.h"
 #include "messages/ScriptSend.h"
-#include "messages/MessageState.h"
 #include "messages/RichEditURL.h"
 #include "messages/TargetFocusRule.h"
+#include "net/Datagram.h"
 #include "settings/LiveSettings.h"
 
 #include <QClipboard>
@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
 
 
 namespace {
@@ -44,7 +45,13 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// The main window as both the send and the receive code see it, recording what they do.
+// A data datagram from `sender` as the dispatch hands it on.
+TDatagram dataFrom(const QByteArray& sender, const QByteArray& payload) {
+    return TDatagram::parse(Datagram::build(sender, Datagram::kData, payload), "192.168.10.99");
+}
+
+// The main window as both the send and the receive code see it (and its pane
+// and views following the receiver), recording what they do.
 class TRecordingView : public ISendView, public IReceiveView {
   public:
     QByteArray message;
@@ -77,45 +84,29 @@ class TRecordingView : public ISendView, public IReceiveView {
     void setRecipientText(const QByteArray& text) override { recipient = text; }
     void showWindow() override { events << QStringLiteral("show"); }
 
-    void setPaneText(const QByteArray& all) override {
-        pane = all;
-        ++paneSets;
-    }
-    void appendPaneText(const QByteArray& added) override {
-        pane += added;
-        appended << added;
-    }
-    bool replacePaneHead(const QByteArray& oldHead, const QByteArray& newHead) override {
-        if (!pane.startsWith(oldHead))
-            return false;
-        pane = newHead + pane.mid(oldHead.size());
-        ++headsReplaced;
-        return true;
-    }
-    void showMessageView() override { ++messageViews; }
-    bool showBalloon(const QString& title, const QString& firstLine) override {
-        if (!trayExists)
-            return false;
-        balloons << title;
-        firstLines << firstLine;
-        return true;
-    }
-};
-
-// Puts the receive path's pane output into a real message pane.
-class TPaneView : public TRecordingView {
-  public:
-    TRichEditURL* widget = nullptr;
-    void setPaneText(const QByteArray& all) override {
-        TRecordingView::setPaneText(all);
-        widget->setAnsiText(all);
-    }
-    void appendPaneText(const QByteArray& added) override {
-        TRecordingView::appendPaneText(added);
-        widget->appendAnsiText(added);
-    }
-    bool replacePaneHead(const QByteArray& oldHead, const QByteArray& newHead) override {
-        return widget->replaceAnsiHead(oldHead, newHead) && TRecordingView::replacePaneHead(oldHead, newHead);
+    void follow(TMessageReceiver& receiver) {
+        QObject::connect(&receiver, &TMessageReceiver::textReset, &receiver, [this](const QByteArray& all) {
+            pane = all;
+            ++paneSets;
+        });
+        QObject::connect(&receiver, &TMessageReceiver::textAppended, &receiver, [this](const QByteArray& added) {
+            pane += added;
+            appended << added;
+        });
+        QObject::connect(&receiver, &TMessageReceiver::headReplaced, &receiver,
+                         [this](const QByteArray& oldHead, const QByteArray& newHead) {
+                             QVERIFY(pane.startsWith(oldHead));
+                             pane = newHead + pane.mid(oldHead.size());
+                             ++headsReplaced;
+                         });
+        QObject::connect(&receiver, &TMessageReceiver::messageViewRequested, &receiver, [this] { ++messageViews; });
+        QObject::connect(&receiver, &TMessageReceiver::noticeRequested, &receiver,
+                         [this](const QString& title, const QString& firstLine) {
+                             if (!trayExists)
+                                 return;
+                             balloons << title;
+                             firstLines << firstLine;
+                         });
     }
 };
 
@@ -133,9 +124,7 @@ struct TRig {
     TFakeMessageBoxes boxes;
     TFakeDesktop desktop;
     TFakeSound sound;
-    TMessageState state;
-    std::unique_ptr<TRecordingView> ownView;
-    TRecordingView* view = nullptr;
+    std::unique_ptr<TRecordingView> view = std::make_unique<TRecordingView>();
 
     QMap<QByteArray, QByteArray> targets; // target list: entry text -> FIPAddress
     bool groupFileExists = true;
@@ -143,14 +132,11 @@ struct TRig {
     QList<TSent> sent;
     QSet<QByteArray> unreachable;
 
-    TMessageLog log;
-    std::unique_ptr<TMessageSender> sender;
+    TMessageLog log{settings, boxes, desktop, [this] { return dataDir; }};
     std::unique_ptr<TMessageReceiver> receiver;
+    std::unique_ptr<TMessageSender> sender;
 
-    explicit TRig(std::unique_ptr<TRecordingView> v = std::make_unique<TRecordingView>())
-        : ownView(std::move(v)), view(ownView.get()),
-          log(
-              settings, boxes, desktop, [this] { return dataDir; }, state) {
+    TRig() {
         settings.history = true;
         settings.beep = false;
         log.setClock([] { return kStamp; });
@@ -181,15 +167,29 @@ struct TRig {
             }
             return !host.startsWith('<') && !unreachable.contains(host);
         };
-        sender = std::make_unique<TMessageSender>(*view, services, log, boxes, state);
-        receiver = std::make_unique<TMessageReceiver>(*view, settings, sound, log, state);
+        receiver = std::make_unique<TMessageReceiver>(*view, settings, sound, log);
+        view->follow(*receiver);
+        sender = std::make_unique<TMessageSender>(*view, services, log, boxes, *receiver);
     }
 
     QByteArray logBytes() const { return readFile(log.LogFilePath()); }
     // Receives, then lets the event loop show and log what was gathered.
     void receive(const QByteArray& payload, const QByteArray& sender) {
-        receiver->ShowReceivedMessage(payload, sender);
+        receiver->ShowReceivedMessage(dataFrom(sender, payload));
         QCoreApplication::processEvents();
+    }
+    // A send of `message` to `recipient` done before the test: the last send,
+    // with nothing else of it left in the rig.
+    void sendBefore(const QByteArray& message, const QByteArray& recipient) {
+        const QByteArray draft = std::exchange(view->message, message);
+        const QByteArray typed = std::exchange(view->recipient, recipient);
+        sender->BitBtnSendClick();
+        view->message = draft;
+        view->recipient = typed;
+        view->events.clear();
+        view->status.clear();
+        sent.clear();
+        QFile::remove(log.LogFilePath());
     }
     QList<QByteArray> hosts() const {
         QList<QByteArray> out;
@@ -276,25 +276,25 @@ class TestMessages : public QObject {
 void TestMessages::entries_data() {
     QTest::addColumn<QByteArray>("built");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("sent") << TMessageLog::SentEntry("PC1, PC2", kStamp, "Hallo")
+    QTest::newRow("sent") << TMessageLog::sentEntry("PC1, PC2", kStamp, "Hallo")
                           << QByteArray("*************************************\r\n"
                                         "Nachricht an PC1, PC2 (10.12.2026 11:34:00)\r\nHallo\r\n");
     QTest::newRow("sent keeps blanks and group")
-        << TMessageLog::SentEntry("  <Team> ", kStamp, "a\r\nb")
+        << TMessageLog::sentEntry("  <Team> ", kStamp, "a\r\nb")
         << QByteArray("*************************************\r\n"
                       "Nachricht an   <Team>  (10.12.2026 11:34:00)\r\n"
                       "a\r\nb\r\n");
-    QTest::newRow("sent to nobody") << TMessageLog::SentEntry("", kStamp, "x")
+    QTest::newRow("sent to nobody") << TMessageLog::sentEntry("", kStamp, "x")
                                     << QByteArray("*************************************\r\n"
                                                   "Nachricht an  (10.12.2026 11:34:00)\r\nx\r\n");
-    QTest::newRow("received") << TMessageLog::ReceivedEntry("PC2", kStamp,
+    QTest::newRow("received") << TMessageLog::receivedEntry("PC2", kStamp,
                                                             "Gr\xfc\xdf"
                                                             "e")
                               << QByteArray("_______________________________________\r\n"
                                             "Nachricht von PC2 (10.12.2026 11:34:00)\r\nGr\xfc\xdf"
                                             "e\r\n");
-    QTest::newRow("continuation") << TMessageLog::ContinuationEntry("weiter\r\n") << QByteArray("weiter\r\n");
-    QTest::newRow("message block") << TMessageLog::MessageBlock("PC2", kStamp, "x")
+    QTest::newRow("continuation") << TMessageLog::continuationEntry("weiter\r\n") << QByteArray("weiter\r\n");
+    QTest::newRow("message block") << TMessageLog::messageBlock("PC2", kStamp, "x")
                                    << QByteArray("Nachricht von PC2 (10.12.2026 11:34:00)\r\nx");
 }
 
@@ -308,12 +308,12 @@ void TestMessages::appendToLog_data() {
     QTest::addColumn<bool>("history");
     QTest::addColumn<QList<QByteArray>>("entries");
     QTest::newRow("two-line message keeps CR LF")
-        << true << QList<QByteArray>{TMessageLog::SentEntry("PC1", kStamp, "eins\r\nzwei")};
+        << true << QList<QByteArray>{TMessageLog::sentEntry("PC1", kStamp, "eins\r\nzwei")};
     QTest::newRow("entries follow each other")
         << true
-        << QList<QByteArray>{TMessageLog::ReceivedEntry("PC2", kStamp, "a"),
-                             TMessageLog::ContinuationEntry("b"), TMessageLog::SentEntry("PC2", kStamp, "c")};
-    QTest::newRow("history off") << false << QList<QByteArray>{TMessageLog::SentEntry("PC1", kStamp, "x")};
+        << QList<QByteArray>{TMessageLog::receivedEntry("PC2", kStamp, "a"),
+                             TMessageLog::continuationEntry("b"), TMessageLog::sentEntry("PC2", kStamp, "c")};
+    QTest::newRow("history off") << false << QList<QByteArray>{TMessageLog::sentEntry("PC1", kStamp, "x")};
 }
 
 void TestMessages::appendToLog() {
@@ -381,10 +381,10 @@ void TestMessages::logWriteFailureIsCutBack() {
     if (!TFileSizeLimit::available())
         QSKIP("a file size limit is a POSIX means");
     TRig rig;
-    const QByteArray old = TMessageLog::ReceivedEntry("PC1", kStamp, "alt");
+    const QByteArray old = TMessageLog::receivedEntry("PC1", kStamp, "alt");
     rig.log.AppendToLog(old);
     const QString path = rig.log.LogFilePath();
-    const QByteArray entry = TMessageLog::ReceivedEntry("PC2", kStamp, QByteArray(300, 'x'));
+    const QByteArray entry = TMessageLog::receivedEntry("PC2", kStamp, QByteArray(300, 'x'));
     {
         TFileSizeLimit full(old.size() + 100);
         QVERIFY(full.ok());
@@ -397,7 +397,7 @@ void TestMessages::logWriteFailureIsCutBack() {
     QCOMPARE(rig.boxes.boxes.size(), 1);
     QCOMPARE(rig.boxes.texts().first(), QStringLiteral("Fehler beim Schreiben der Log-Datei: ") + path +
                                             QStringLiteral("\r\nDie Datei ist zu groß für den Datenträger."));
-    QVERIFY(rig.state.FPendingText.contains("noch eine"));
+    QVERIFY(rig.receiver->pendingText().contains("noch eine"));
 
     // Room again: written whole; a later failure is told again.
     rig.log.AppendToLog(entry);
@@ -435,8 +435,8 @@ void TestMessages::clearHistory() {
     QFETCH(bool, cleared);
     TRig rig;
     rig.receive("Hallo", "PC2");
-    const QByteArray received = rig.state.FReceivedText;
-    const QByteArray pending = rig.state.FPendingText;
+    const QByteArray received = rig.receiver->receivedText();
+    const QByteArray pending = rig.receiver->pendingText();
     QVERIFY(QFile::exists(rig.log.LogFilePath()));
     for (bool a : answers)
         rig.boxes.answers.enqueue(a);
@@ -454,8 +454,8 @@ void TestMessages::clearHistory() {
         QCOMPARE(rig.boxes.boxes.at(1).icon, IMessageBoxes::Icon::Information);
     }
     QCOMPARE(QFile::exists(rig.log.LogFilePath()), !cleared);
-    QCOMPARE(rig.state.FReceivedText, cleared ? QByteArray() : received);
-    QCOMPARE(rig.state.FPendingText, pending);
+    QCOMPARE(rig.receiver->receivedText(), cleared ? QByteArray() : received);
+    QCOMPARE(rig.receiver->pendingText(), pending);
 
     // Clearing without a file still empties the record, silently.
     rig.receive("Noch", "PC2");
@@ -464,7 +464,7 @@ void TestMessages::clearHistory() {
     rig.boxes.answers = QQueue<bool>({true});
     rig.log.ClearHistory();
     QCOMPARE(rig.boxes.boxes.size(), 1);
-    QVERIFY(rig.state.FReceivedText.isEmpty());
+    QVERIFY(rig.receiver->receivedText().isEmpty());
 }
 
 // ---------------------------------------------------------------- sending
@@ -553,13 +553,13 @@ void TestMessages::sendDestinations() {
     QCOMPARE(rig.hosts(), bytesList(hosts));
     for (const TSent& s : rig.sent)
         QCOMPARE(s.datagram, QByteArray("PC-HOME:KVPALAVERODATA:Hallo"));
-    QCOMPARE(rig.state.FLastMessage, QByteArray("Hallo"));
-    QCOMPARE(rig.state.FLastTarget, lastTarget);
+    QCOMPARE(rig.sender->lastMessage(), QByteArray("Hallo"));
+    QCOMPARE(rig.sender->lastTarget(), lastTarget);
     QCOMPARE(rig.boxes.texts(),
              noneReachableBox ? QStringList{QStringLiteral(
                                     "Alle Computer der ausgewählten Gruppe sind derzeit nicht erreichbar.")}
                               : QStringList());
-    QCOMPARE(rig.logBytes(), TMessageLog::SentEntry(recipient, kStamp, "Hallo"));
+    QCOMPARE(rig.logBytes(), TMessageLog::sentEntry(recipient, kStamp, "Hallo"));
     if (noneReachableBox) {
         QCOMPARE(rig.view->message, QByteArray("Hallo"));
         QVERIFY(rig.view->status.isEmpty());
@@ -622,11 +622,11 @@ void TestMessages::sendFromScript() {
         rig.unreachable.insert(u.toLatin1());
     rig.groupFileExists = true;
     rig.groups.insert("Team", "PC1, PC2, PC3");
+    rig.sendBefore("zuletzt", "PC3");
     rig.view->message = "im Editor";
     rig.view->recipient = "PC9";
-    rig.state.FLastMessage = "zuletzt";
 
-    const TScriptSendResult result = rig.sender->SendFromScript(recipient, text);
+    const TScriptSendResult result = rig.sender->sendFromScript(recipient, text);
 
     QCOMPARE(result.sent, sent);
     QCOMPARE(result.errors, errors);
@@ -639,9 +639,9 @@ void TestMessages::sendFromScript() {
     QVERIFY(rig.view->status.isEmpty());
     QCOMPARE(rig.view->message, QByteArray("im Editor"));
     QCOMPARE(rig.view->recipient, QByteArray("PC9"));
-    QCOMPARE(rig.state.FLastMessage, QByteArray("zuletzt"));
+    QCOMPARE(rig.sender->lastMessage(), QByteArray("zuletzt"));
     // The log holds the message as the window would have logged it.
-    QCOMPARE(rig.logBytes(), text.isEmpty() ? QByteArray() : TMessageLog::SentEntry(recipient, kStamp, text));
+    QCOMPARE(rig.logBytes(), text.isEmpty() ? QByteArray() : TMessageLog::sentEntry(recipient, kStamp, text));
 }
 
 void TestMessages::sendOutcome_data() {
@@ -684,23 +684,25 @@ void TestMessages::sendOutcome() {
     for (const QString& u : unreachable)
         rig.unreachable.insert(u.toLatin1());
     const QByteArray text(textLength, 'x');
+    rig.sendBefore("vorher", "before");
     rig.view->message = text;
     rig.view->recipient = recipient;
-    rig.state.FPendingText = "shown";
-    rig.state.FLastTarget = "before";
+    rig.receive("shown", "PC8");
+    const QByteArray shown = rig.receiver->pendingText();
+    QVERIFY(!shown.isEmpty());
 
     rig.sender->BitBtnSendClick();
 
     QCOMPARE(rig.view->events.value(0), QStringLiteral("focus"));
     QCOMPARE(rig.view->status, status);
     QCOMPARE(rig.view->message, emptied ? QByteArray() : text);
-    QCOMPARE(rig.state.FPendingText, emptied ? QByteArray() : QByteArray("shown"));
+    QCOMPARE(rig.receiver->pendingText(), emptied ? QByteArray() : shown);
     QCOMPARE(rig.view->events.count(QStringLiteral("hide")), emptied ? 1 : 0);
     QCOMPARE(rig.boxes.texts().count(QStringLiteral("Text der Nachricht ist zu lang, bitte kürzen!")),
              sizeBoxes);
     if (status == QStringLiteral("Kein Empfänger ausgewählt.")) {
         QVERIFY(rig.sent.isEmpty());
-        QCOMPARE(rig.state.FLastTarget, QByteArray("before"));
+        QCOMPARE(rig.sender->lastTarget(), QByteArray("before"));
     }
     if (emptied) {
         // success: status, then the editor, then the tray
@@ -730,7 +732,7 @@ void TestMessages::sentEntryBeforeRecipient() {
     rig.view->recipient = recipient;
     rig.sender->BitBtnSendClick();
     if (history)
-        QCOMPARE(rig.logBytes(), TMessageLog::SentEntry(recipient, kStamp, "Hallo\r\nWelt"));
+        QCOMPARE(rig.logBytes(), TMessageLog::sentEntry(recipient, kStamp, "Hallo\r\nWelt"));
     else
         QVERIFY(!QFile::exists(rig.log.LogFilePath()));
 }
@@ -749,7 +751,7 @@ void TestMessages::infoWord() {
                                              rig.log.LogFilePath() + QStringLiteral("\r\n"));
     QCOMPARE(rig.boxes.boxes.at(0).icon, IMessageBoxes::Icon::Information);
     QVERIFY(!loggedWhileBoxOpen);
-    QCOMPARE(rig.logBytes(), TMessageLog::SentEntry("PC1", kStamp, "PALAVEROINFO"));
+    QCOMPARE(rig.logBytes(), TMessageLog::sentEntry("PC1", kStamp, "PALAVEROINFO"));
     QCOMPARE(rig.hosts(), QList<QByteArray>{"PC1"});
     QCOMPARE(rig.sent.at(0).datagram, QByteArray("PC-HOME:KVPALAVERODATA:PALAVEROINFO"));
 
@@ -840,7 +842,7 @@ void TestMessages::receiveMessages() {
 
     rig.receive("Erste", "PC2");
     const QByteArray first("Nachricht von PC2 (10.12.2026 11:34:00)\r\nErste");
-    QCOMPARE(rig.state.FPendingText, first);
+    QCOMPARE(rig.receiver->pendingText(), first);
     QCOMPARE(rig.view->pane, first);
     QCOMPARE(rig.view->recipient, QByteArray("<B\xfcro>"));
     QCOMPARE(rig.view->message, QByteArray("Ich schreibe gerade"));
@@ -852,22 +854,22 @@ void TestMessages::receiveMessages() {
     rig.receive("Zweite\r\nZeile", "B\xfcro");
     const QByteArray both = first + "\r\n_______________________________________\r\n"
                                     "Nachricht von B\xfcro (10.12.2026 11:34:00)\r\nZweite\r\nZeile";
-    QCOMPARE(rig.state.FPendingText, both);
+    QCOMPARE(rig.receiver->pendingText(), both);
     QCOMPARE(rig.view->pane, both);
     QCOMPARE(rig.view->recipient, QByteArray("B\xfcro"));
     QCOMPARE(rig.view->balloons.last(), QStringLiteral("Palavero von Büro"));
     QCOMPARE(rig.view->firstLines, (QStringList{QStringLiteral("Erste"), QStringLiteral("Zweite")}));
 
-    const QByteArray entries = TMessageLog::ReceivedEntry("PC2", kStamp, "Erste") +
-                               TMessageLog::ReceivedEntry("B\xfcro", kStamp, "Zweite\r\nZeile");
-    QCOMPARE(rig.state.FReceivedText, entries);
+    const QByteArray entries = TMessageLog::receivedEntry("PC2", kStamp, "Erste") +
+                               TMessageLog::receivedEntry("B\xfcro", kStamp, "Zweite\r\nZeile");
+    QCOMPARE(rig.receiver->receivedText(), entries);
     QCOMPARE(rig.logBytes(), entries);
 
     // History off: the record still grows, the file stays untouched.
     TRig off;
     off.settings.history = false;
     off.receive("x", "PC2");
-    QVERIFY(!off.state.FReceivedText.isEmpty());
+    QVERIFY(!off.receiver->receivedText().isEmpty());
     QVERIFY(!QFile::exists(off.log.LogFilePath()));
 }
 
@@ -889,8 +891,8 @@ void TestMessages::continuation() {
     rig.settings.beep = true;
     if (afterMessage)
         rig.receive("Anfang", "PC2");
-    const QByteArray pendingBefore = rig.state.FPendingText;
-    const QByteArray receivedBefore = rig.state.FReceivedText;
+    const QByteArray pendingBefore = rig.receiver->pendingText();
+    const QByteArray receivedBefore = rig.receiver->receivedText();
     const QByteArray logBefore = rig.logBytes();
     const int tonesBefore = rig.sound.toneCalls.size();
     rig.view->recipient = "PC7";
@@ -902,9 +904,9 @@ void TestMessages::continuation() {
     rig.receive("KVPALAVEROPART" + part, "PC3");
 
     const QByteArray taken = part.left(added);
-    QCOMPARE(rig.state.FPendingText, pendingBefore + taken);
-    QCOMPARE(rig.state.FReceivedText, receivedBefore + taken);
-    QCOMPARE(rig.view->pane, rig.state.FPendingText);
+    QCOMPARE(rig.receiver->pendingText(), pendingBefore + taken);
+    QCOMPARE(rig.receiver->receivedText(), receivedBefore + taken);
+    QCOMPARE(rig.view->pane, rig.receiver->pendingText());
     QCOMPARE(rig.logBytes(), logBefore + taken);
     QCOMPARE(rig.view->recipient, QByteArray("PC7"));
     QCOMPARE(rig.sound.toneCalls.size(), tonesBefore);
@@ -963,7 +965,7 @@ void TestMessages::noBalloonWithoutTray() {
     rig.receive("Hallo", "PC2");
     QVERIFY(rig.view->balloons.isEmpty());
     QCOMPARE(rig.view->messageViews, 1);
-    QCOMPARE(rig.view->pane, rig.state.FPendingText);
+    QCOMPARE(rig.view->pane, rig.receiver->pendingText());
     rig.view->trayExists = true;
     rig.receive("Hallo", "PC2");
     QCOMPARE(rig.view->balloons, QStringList{QStringLiteral("Palavero von PC2")});
@@ -990,22 +992,22 @@ void TestMessages::paneUpdates() {
     if (between == QLatin1String("part")) {
         rig.receive("KVPALAVEROPART mehr", "PC2");
     } else if (between == QLatin1String("hide")) {
-        rig.state.FPendingText.clear();
+        rig.receiver->putAway();
     } else if (between == QLatin1String("send")) {
         rig.view->recipient = "PC1";
         rig.sender->BitBtnSendClick();
     } else if (between == QLatin1String("other")) {
-        rig.view->pane = rig.state.FReceivedText;
-        rig.receiver->paneChanged();
+        rig.receiver->showReceivedText();
+        QCOMPARE(rig.view->pane, rig.receiver->receivedText());
     }
-    const QByteArray before = rig.state.FPendingText;
+    const QByteArray before = rig.receiver->pendingText();
     const int setsBefore = rig.view->paneSets;
     rig.receive("Zweite", "PC3");
 
-    QCOMPARE(rig.view->pane, rig.state.FPendingText);
+    QCOMPARE(rig.view->pane, rig.receiver->pendingText());
     if (appends) {
         QCOMPARE(rig.view->paneSets, setsBefore);
-        QCOMPARE(rig.view->appended.last(), rig.state.FPendingText.mid(before.size()));
+        QCOMPARE(rig.view->appended.last(), rig.receiver->pendingText().mid(before.size()));
     } else {
         QCOMPARE(rig.view->paneSets, setsBefore + 1);
     }
@@ -1029,54 +1031,54 @@ void TestMessages::receiveWhileLogBoxOpen() {
         }
     };
     rig.receive("Aussen", "PC2");
-    QTRY_COMPARE(rig.view->pane, rig.state.FPendingText);
+    QTRY_COMPARE(rig.view->pane, rig.receiver->pendingText());
     QCOMPARE(rig.boxes.boxes.size(), 1);
-    QVERIFY(rig.state.FPendingText.indexOf("Aussen") < rig.state.FPendingText.indexOf("Innen"));
+    QVERIFY(rig.receiver->pendingText().indexOf("Aussen") < rig.receiver->pendingText().indexOf("Innen"));
     // The newest message presets the recipient and has the last notice.
     QCOMPARE(rig.view->recipient, QByteArray("PC3"));
     QCOMPARE(rig.view->balloons.last(), QStringLiteral("Palavero von PC3"));
-    QCOMPARE(rig.state.FReceivedText, TMessageLog::ReceivedEntry("PC1", kStamp, "Erste") +
-                                          TMessageLog::ReceivedEntry("PC2", kStamp, "Aussen") +
-                                          TMessageLog::ReceivedEntry("PC3", kStamp, "Innen"));
+    QCOMPARE(rig.receiver->receivedText(), TMessageLog::receivedEntry("PC1", kStamp, "Erste") +
+                                          TMessageLog::receivedEntry("PC2", kStamp, "Aussen") +
+                                          TMessageLog::receivedEntry("PC3", kStamp, "Innen"));
 }
 
 // Messages received in one event-loop turn: the texts and the recipient at
 // once; the pane, the window, the notice and the log once, afterwards, in order.
 void TestMessages::receiveGathersPerTurn() {
     TRig rig;
-    rig.receiver->ShowReceivedMessage("Erste", "PC1");
-    rig.receiver->ShowReceivedMessage("KVPALAVEROPART dazu", "PC1");
-    rig.receiver->ShowReceivedMessage("Zweite\r\nZeile", "PC2");
-    const QByteArray entries = TMessageLog::ReceivedEntry("PC1", kStamp, "Erste") +
-                               TMessageLog::ContinuationEntry(" dazu") +
-                               TMessageLog::ReceivedEntry("PC2", kStamp, "Zweite\r\nZeile");
-    QCOMPARE(rig.state.FReceivedText, entries);
-    QVERIFY(rig.state.FPendingText.endsWith("\r\nZweite\r\nZeile"));
+    rig.receiver->ShowReceivedMessage(dataFrom("PC1", "Erste"));
+    rig.receiver->ShowReceivedMessage(dataFrom("PC1", "KVPALAVEROPART dazu"));
+    rig.receiver->ShowReceivedMessage(dataFrom("PC2", "Zweite\r\nZeile"));
+    const QByteArray entries = TMessageLog::receivedEntry("PC1", kStamp, "Erste") +
+                               TMessageLog::continuationEntry(" dazu") +
+                               TMessageLog::receivedEntry("PC2", kStamp, "Zweite\r\nZeile");
+    QCOMPARE(rig.receiver->receivedText(), entries);
+    QVERIFY(rig.receiver->pendingText().endsWith("\r\nZweite\r\nZeile"));
     QCOMPARE(rig.view->recipient, QByteArray("PC2"));
     QCOMPARE(rig.view->paneSets, 0);
     QCOMPARE(rig.view->messageViews, 0);
 
     // A sent entry written before the turn ends comes after the received ones.
-    const QByteArray sent = TMessageLog::SentEntry("PC2", kStamp, "Antwort");
+    const QByteArray sent = TMessageLog::sentEntry("PC2", kStamp, "Antwort");
     rig.log.AppendToLog(sent);
     QCOMPARE(rig.logBytes(), entries + sent);
 
     QCoreApplication::processEvents();
-    QCOMPARE(rig.view->pane, rig.state.FPendingText);
+    QCOMPARE(rig.view->pane, rig.receiver->pendingText());
     QCOMPARE(rig.view->paneSets + rig.view->appended.size(), 1);
     QCOMPARE(rig.view->messageViews, 1);
     QCOMPARE(rig.view->balloons, QStringList{QStringLiteral("Palavero von PC2")});
     QCOMPARE(rig.view->firstLines, QStringList{QStringLiteral("Zweite")});
 
     // The next turn appends only what is new, and the log gets it once.
-    rig.receiver->ShowReceivedMessage("Dritte", "PC3");
-    rig.receiver->ShowReceivedMessage("Vierte", "PC3");
+    rig.receiver->ShowReceivedMessage(dataFrom("PC3", "Dritte"));
+    rig.receiver->ShowReceivedMessage(dataFrom("PC3", "Vierte"));
     QCoreApplication::processEvents();
-    QCOMPARE(rig.view->pane, rig.state.FPendingText);
+    QCOMPARE(rig.view->pane, rig.receiver->pendingText());
     QCOMPARE(rig.view->paneSets, 1);
     QCOMPARE(rig.view->appended.size(), 1);
-    QCOMPARE(rig.logBytes(), entries + sent + TMessageLog::ReceivedEntry("PC3", kStamp, "Dritte") +
-                                 TMessageLog::ReceivedEntry("PC3", kStamp, "Vierte"));
+    QCOMPARE(rig.logBytes(), entries + sent + TMessageLog::receivedEntry("PC3", kStamp, "Dritte") +
+                                 TMessageLog::receivedEntry("PC3", kStamp, "Vierte"));
 }
 
 // A stream of messages keeps the pending and the received text bounded: the
@@ -1093,30 +1095,30 @@ void TestMessages::receiveFloodFlushesOncePerGap() {
     rig.receive("Null", "PC0");
     rig.receive("Eins", "PC0");
     QCOMPARE(rig.view->messageViews, 2);
-    const QByteArray quiet = TMessageLog::ReceivedEntry("PC0", kStamp, "Null") + TMessageLog::ReceivedEntry("PC0", kStamp, "Eins");
+    const QByteArray quiet = TMessageLog::receivedEntry("PC0", kStamp, "Null") + TMessageLog::receivedEntry("PC0", kStamp, "Eins");
     QCOMPARE(rig.logBytes(), quiet);
 
     flood = true;
     QTest::qWait(1100);
     rig.receive("Erste", "PC1");
     QCOMPARE(rig.view->messageViews, 3);
-    QCOMPARE(rig.logBytes(), quiet + TMessageLog::ReceivedEntry("PC1", kStamp, "Erste"));
+    QCOMPARE(rig.logBytes(), quiet + TMessageLog::receivedEntry("PC1", kStamp, "Erste"));
 
     rig.receive("Zweite", "PC2");
     rig.receive("Dritte", "PC3");
     QCOMPARE(rig.view->messageViews, 3);
     QVERIFY(!rig.view->pane.contains("Zweite"));
-    QCOMPARE(rig.logBytes(), quiet + TMessageLog::ReceivedEntry("PC1", kStamp, "Erste"));
+    QCOMPARE(rig.logBytes(), quiet + TMessageLog::receivedEntry("PC1", kStamp, "Erste"));
 
     // The first message after the flood is done in its own turn, with those gathered.
     flood = false;
     rig.receive("Vierte", "PC4");
     QCOMPARE(rig.view->messageViews, 4);
-    QCOMPARE(rig.view->pane, rig.state.FPendingText);
-    QCOMPARE(rig.logBytes(), quiet + TMessageLog::ReceivedEntry("PC1", kStamp, "Erste") +
-                                 TMessageLog::ReceivedEntry("PC2", kStamp, "Zweite") +
-                                 TMessageLog::ReceivedEntry("PC3", kStamp, "Dritte") +
-                                 TMessageLog::ReceivedEntry("PC4", kStamp, "Vierte"));
+    QCOMPARE(rig.view->pane, rig.receiver->pendingText());
+    QCOMPARE(rig.logBytes(), quiet + TMessageLog::receivedEntry("PC1", kStamp, "Erste") +
+                                 TMessageLog::receivedEntry("PC2", kStamp, "Zweite") +
+                                 TMessageLog::receivedEntry("PC3", kStamp, "Dritte") +
+                                 TMessageLog::receivedEntry("PC4", kStamp, "Vierte"));
     QCOMPARE(rig.view->balloons.last(), QStringLiteral("Palavero von PC4"));
 
     // Under a flood, the gathered messages are done once the gap has passed.
@@ -1126,24 +1128,23 @@ void TestMessages::receiveFloodFlushesOncePerGap() {
     rig.receive("Sechste", "PC6");
     QCOMPARE(rig.view->messageViews, 4);
     QTRY_COMPARE_WITH_TIMEOUT(rig.view->messageViews, 5, 5000);
-    QCOMPARE(rig.view->pane, rig.state.FPendingText);
+    QCOMPARE(rig.view->pane, rig.receiver->pendingText());
 }
 
 void TestMessages::receivedTextIsBounded() {
-    auto paneView = std::make_unique<TPaneView>();
+    TRig rig;
     TRichEditURL pane;
-    paneView->widget = &pane;
-    TRig rig(std::move(paneView));
+    pane.follow(*rig.receiver);
     const int count = 400; // 400 messages of 8 000 bytes: three times the bound
     auto payload = [](int i) { return "Nr. " + QByteArray::number(i) + ' ' + QByteArray(7990, char('a' + i % 26)); };
     for (int i = 0; i < count; ++i) {
         rig.receive(payload(i), "PC2");
-        QVERIFY(rig.state.FPendingText.size() <= TMessageReceiver::kMaxKeptText);
-        QVERIFY(rig.state.FReceivedText.size() <= TMessageReceiver::kMaxKeptText);
+        QVERIFY(rig.receiver->pendingText().size() <= TMessageReceiver::kMaxKeptText);
+        QVERIFY(rig.receiver->receivedText().size() <= TMessageReceiver::kMaxKeptText);
     }
-    const QByteArray marker = TMessageReceiver::OlderDroppedLine() + "\r\n";
-    const QByteArray sep = TMessageLog::SeparatorLine();
-    for (const QByteArray* text : {&rig.state.FPendingText, &rig.state.FReceivedText}) {
+    const QByteArray marker = TMessageReceiver::olderDroppedLine() + "\r\n";
+    const QByteArray sep = TMessageLog::separatorLine();
+    for (const QByteArray* text : {&rig.receiver->pendingText(), &rig.receiver->receivedText()}) {
         QVERIFY(text->startsWith(marker + sep + "\r\nNachricht von PC2 ("));
         QVERIFY(text->size() > TMessageReceiver::kKeptAfterCut / 2);
         // Whole messages, the newest last, none lost in between.
@@ -1161,9 +1162,9 @@ void TestMessages::receivedTextIsBounded() {
             QVERIFY2(messages.at(i) == payload(oldest + i), qPrintable(QString::number(i)));
         QVERIFY(text->startsWith(marker + boundary));
     }
-    QVERIFY(rig.state.FReceivedText.endsWith(payload(count - 1) + "\r\n"));
+    QVERIFY(rig.receiver->receivedText().endsWith(payload(count - 1) + "\r\n"));
     // The pane shows the bounded pending text.
-    QCOMPARE(pane.shownText(), paneTextOf(rig.state.FPendingText));
+    QCOMPARE(pane.shownText(), paneTextOf(rig.receiver->pendingText()));
     QCOMPARE(rig.view->paneSets, 1);
     QVERIFY(rig.view->headsReplaced >= 2);
     // The log has every message.
@@ -1171,32 +1172,30 @@ void TestMessages::receivedTextIsBounded() {
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray logged = log.readAll();
     QCOMPARE(logged.count("Nachricht von PC2"), count);
-    QVERIFY(!logged.contains(TMessageReceiver::OlderDroppedLine()));
+    QVERIFY(!logged.contains(TMessageReceiver::olderDroppedLine()));
 
     // One message that grows past the bound by continuations keeps its newest part.
-    rig.state.FPendingText.clear();
-    rig.receiver->paneChanged();
+    rig.receiver->putAway();
     rig.receive("Anfang", "PC3");
     for (int i = 0; i < 4000; ++i)
         rig.receive("KVPALAVEROPART" + QByteArray(299, 'x') + '\n', "PC3");
-    QVERIFY(rig.state.FPendingText.size() <= TMessageReceiver::kMaxKeptText);
-    QVERIFY(rig.state.FPendingText.startsWith(marker + "xxx"));
-    QCOMPARE(pane.shownText(), paneTextOf(rig.state.FPendingText));
+    QVERIFY(rig.receiver->pendingText().size() <= TMessageReceiver::kMaxKeptText);
+    QVERIFY(rig.receiver->pendingText().startsWith(marker + "xxx"));
+    QCOMPARE(pane.shownText(), paneTextOf(rig.receiver->pendingText()));
     QCOMPARE(rig.view->paneSets, 2);
 }
 
 void TestMessages::receiveIntoRealPane() {
-    auto paneView = std::make_unique<TPaneView>();
+    TRig rig;
     TRichEditURL pane;
-    paneView->widget = &pane;
-    TRig rig(std::move(paneView));
+    pane.follow(*rig.receiver);
 
     rig.receive("<b>fett</b> file:///etc/passwd", "PC2");
     rig.receive("siehe http://example.org/a und www.example.com.", "PC3");
     rig.receive("KVPALAVEROPART und https://x.ch", "PC3");
 
-    QCOMPARE(pane.shownText(), paneTextOf(rig.state.FPendingText));
-    QCOMPARE(pane.toPlainText(), paneTextOf(rig.state.FPendingText));
+    QCOMPARE(pane.shownText(), paneTextOf(rig.receiver->pendingText()));
+    QCOMPARE(pane.toPlainText(), paneTextOf(rig.receiver->pendingText()));
     QVERIFY(pane.toPlainText().contains(QStringLiteral("<b>fett</b> file:///etc/passwd")));
     QStringList linkTexts;
     for (const LinkFinder::TLink& l : pane.links())
@@ -1361,7 +1360,7 @@ void TestMessages::paneHeadReplaced_data() {
     QTest::addColumn<bool>("replaced");
     const QByteArray head = "siehe www.alt.example/a\r\n" + QByteArray(1500, 'x') + " y\r\n";
     const QByteArray tail = "Rest mit http://neu.example/b und " + QByteArray(2500, 'z') + " www.ende.example\r\nletzte";
-    const QByteArray marker = TMessageReceiver::OlderDroppedLine() + "\r\n";
+    const QByteArray marker = TMessageReceiver::olderDroppedLine() + "\r\n";
     QTest::newRow("links and breaks in both parts") << head + tail << head << marker << true;
     QTest::newRow("everything but the last line") << head + tail << head + tail.left(tail.indexOf('\n') + 1) << marker
                                                   << true;

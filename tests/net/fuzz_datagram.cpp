@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(s.startsWith(QString::number(text.size()) + QLatin1String(" Bytes empfangen ")));
     });
     const auto presence = [&](const char* keyword) {
-        return [&, keyword](const QByteArray& sender) {
+        return [&, keyword](const TDatagram& d) {
+            const QByteArray& sender = d.senderName;
             ++passedOn;
             check(!sender.isEmpty() && !sender.contains(':'));
             rebuilt = Datagram::build(sender, keyword);
@@ -36,28 +37,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QObject::connect(&handler, &TDatagramHandler::connectReceived, presence(Datagram::kConnect));
     QObject::connect(&handler, &TDatagramHandler::disconnectReceived, presence(Datagram::kDisconnect));
     QObject::connect(&handler, &TDatagramHandler::refreshReceived, presence(Datagram::kRefresh));
-    QObject::connect(&handler, &TDatagramHandler::groupsReceived, [&](const QByteArray& payload) {
+    QObject::connect(&handler, &TDatagramHandler::groupsReceived, [&](const TDatagram& d) {
+        const QByteArray& payload = d.payload;
         ++passedOn;
         check(!payload.isEmpty());
         check(text.endsWith(QByteArray(Datagram::kGroups) + payload));
-        check(handler.senderName() + ':' + Datagram::kGroups + payload == text);
+        check(d.senderName + ':' + Datagram::kGroups + payload == text);
     });
-    QObject::connect(&handler, &TDatagramHandler::dataReceived, [&](const QByteArray& payload, const QByteArray& sender) {
+    QObject::connect(&handler, &TDatagramHandler::dataReceived, [&](const TDatagram& d) {
+        const QByteArray& payload = d.payload;
+        const QByteArray& sender = d.senderName;
         ++passedOn;
         check(!payload.isEmpty() && !sender.isEmpty());
         check(Datagram::build(sender, Datagram::kData, payload) == text);
     });
 
-    handler.HandleDatagram(text);
+    QByteArray nameBuffer("OLD");
+    const TDatagram datagram = TDatagram::parse(text, "10.0.0.9", &nameBuffer);
+    handler.HandleDatagram(datagram);
     check(statuses == 1);
     check(passedOn <= 1);
     const qsizetype colon = text.indexOf(':');
-    check(handler.senderName() == (colon > 0 ? text.left(colon) : QByteArray()));
+    check(datagram.senderName == (colon > 0 ? text.left(colon) : QByteArray()));
+    check(datagram.bytes == text);
     if (colon <= 0)
         check(passedOn == 0);
 
     handler.setClosing(true);
-    handler.HandleDatagram(text);
+    handler.HandleDatagram(datagram);
     check(statuses == 1 && passedOn <= 1);
     return 0;
 }

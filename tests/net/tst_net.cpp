@@ -33,19 +33,28 @@ struct TDispatchLog {
     explicit TDispatchLog(TDatagramHandler& h) {
         QObject::connect(&h, &TDatagramHandler::statusText, [this](const QString& s) { status << s; });
         QObject::connect(&h, &TDatagramHandler::connectReceived,
-                         [this](const QByteArray& s) { events << "connect " + Ansi::toUnicode(s); });
+                         [this](const TDatagram& d) { events << "connect " + Ansi::toUnicode(d.senderName); });
         QObject::connect(&h, &TDatagramHandler::disconnectReceived,
-                         [this](const QByteArray& s) { events << "disconnect " + Ansi::toUnicode(s); });
+                         [this](const TDatagram& d) { events << "disconnect " + Ansi::toUnicode(d.senderName); });
         QObject::connect(&h, &TDatagramHandler::refreshReceived,
-                         [this](const QByteArray& s) { events << "refresh " + Ansi::toUnicode(s); });
+                         [this](const TDatagram& d) { events << "refresh " + Ansi::toUnicode(d.senderName); });
         QObject::connect(&h, &TDatagramHandler::groupsReceived,
-                         [this](const QByteArray& p) { events << "groups " + Ansi::toUnicode(p); });
-        QObject::connect(&h, &TDatagramHandler::dataReceived,
-                         [this](const QByteArray& p, const QByteArray& s) {
-                             events << "data " + Ansi::toUnicode(s) + " " + Ansi::toUnicode(p);
-                         });
+                         [this](const TDatagram& d) { events << "groups " + Ansi::toUnicode(d.payload); });
+        QObject::connect(&h, &TDatagramHandler::dataReceived, [this](const TDatagram& d) {
+            events << "data " + Ansi::toUnicode(d.senderName) + " " + Ansi::toUnicode(d.payload);
+        });
     }
 };
+
+// A datagram as the endpoint hands it on, from another computer.
+TDatagram fromPeer(const QByteArray& text, const QByteArray& source = "10.0.0.9") {
+    return TDatagram::parse(text, source);
+}
+
+// The whole text of a datagram the endpoint handed on (one recorded signal).
+QByteArray bytesOf(const QList<QVariant>& signal) {
+    return signal.first().value<TDatagram>().bytes;
+}
 
 TInterfaceAddress iface(const char* address, int prefix) {
     return {TIpAddress::parse(address), prefix};
@@ -99,10 +108,13 @@ struct TNetFixture {
     TWire wire;
     TPeer peer;
     quint16 port = freePort();
+    QByteArray lastSource; // the sender address of the latest datagram handed on
 
     TNetFixture() {
         net.addresses = {iface("127.0.0.1", 8)};
         endpoint.setDestinationPort(wire.port());
+        QObject::connect(&endpoint, &TUdpEndpoint::datagramReceived,
+                         [this](const TDatagram& d) { lastSource = d.source; });
         QObject::connect(&endpoint, &TUdpEndpoint::datagramReceived, &handler,
                          &TDatagramHandler::HandleDatagram);
         presence.connectToHandler(handler);
@@ -271,10 +283,16 @@ void TestNet::splitSenderName_data() {
 void TestNet::splitSenderName() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, name);
-    TDatagramHandler h;
-    h.SplitSenderName("OLD:x");
-    QCOMPARE(h.SplitSenderName(text), name.size());
-    QCOMPARE(h.senderName(), name);
+    QCOMPARE(TDatagram::SplitSenderName(text), name.size());
+    QCOMPARE(TDatagram::parse(text, "10.0.0.9").senderName, name);
+    // Made in the buffer of an earlier name: a value still holding that name keeps it.
+    QByteArray buffer;
+    const TDatagram earlier = TDatagram::parse("OLD:x", "10.0.0.8", &buffer);
+    const TDatagram d = TDatagram::parse(text, "10.0.0.9", &buffer);
+    QCOMPARE(d.senderName, name);
+    QCOMPARE(earlier.senderName, QByteArray("OLD"));
+    QCOMPARE(d.bytes, text);
+    QCOMPARE(d.source, QByteArray("10.0.0.9"));
 }
 
 void TestNet::dispatch_data() {
@@ -326,7 +344,7 @@ void TestNet::dispatch() {
     QFETCH(Events, events);
     TDatagramHandler h;
     TDispatchLog log(h);
-    h.HandleDatagram(text);
+    h.HandleDatagram(fromPeer(text));
     QCOMPARE(log.events, events);
     QCOMPARE(log.status.size(), 1); // also for malformed datagrams
     QVERIFY(log.status.first().startsWith(QString::number(text.size()) + " Bytes empfangen "));
@@ -337,11 +355,10 @@ void TestNet::closingIgnoresDatagrams() {
     TDispatchLog log(h);
     h.setClosing(true);
     QVERIFY(h.closing());
-    h.HandleDatagram("PC-04:KVPALAVERODATA:Hallo");
-    h.HandleDatagram("PC-04:KVPALAVEROCONNECT:");
+    h.HandleDatagram(fromPeer("PC-04:KVPALAVERODATA:Hallo"));
+    h.HandleDatagram(fromPeer("PC-04:KVPALAVEROCONNECT:"));
     QVERIFY(log.status.isEmpty());
     QVERIFY(log.events.isEmpty());
-    QVERIFY(h.senderName().isEmpty());
 }
 
 void TestNet::statusText_data() {
@@ -360,7 +377,7 @@ void TestNet::statusText() {
     TDatagramHandler h;
     h.setClock([] { return QDateTime(QDate(2014, 11, 24), QTime(9, 15, 2)); });
     QSignalSpy spy(&h, &TDatagramHandler::statusText);
-    h.HandleDatagram(text);
+    h.HandleDatagram(fromPeer(text));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), status);
 }
@@ -369,7 +386,7 @@ void TestNet::statusTextOfTheCurrentTime() {
     TDatagramHandler h;
     QSignalSpy spy(&h, &TDatagramHandler::statusText);
     const QDateTime before = QDateTime::currentDateTime();
-    h.HandleDatagram("PC-04:KVPALAVEROREFRESH:");
+    h.HandleDatagram(fromPeer("PC-04:KVPALAVEROREFRESH:"));
     const QDateTime after = QDateTime::currentDateTime();
     const QString text = spy.takeFirst().first().toString();
     QVERIFY2(text == "24 Bytes empfangen " + Timestamp::text(before) ||
@@ -381,7 +398,7 @@ void TestNet::statusTextOfTheCurrentTime() {
 
     // Another locale within the same second gives its own format at once.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    h.HandleDatagram("PC-04:KVPALAVEROREFRESH:");
+    h.HandleDatagram(fromPeer("PC-04:KVPALAVEROREFRESH:"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString english = spy.takeFirst().first().toString();
     QVERIFY2(english.contains('/'), qPrintable(english));
@@ -404,7 +421,7 @@ void TestNet::pendingEventsRunAfterGroupsAndData() {
     bool queuedRan = false;
     QMetaObject::invokeMethod(
         &h, [&] { queuedRan = true; }, Qt::QueuedConnection);
-    h.HandleDatagram(text);
+    h.HandleDatagram(fromPeer(text));
     QCOMPARE(queuedRan, ran);
     QCoreApplication::processEvents();
 }
@@ -438,14 +455,14 @@ void TestNet::broadcastAddresses_data() {
 void TestNet::broadcastAddresses() {
     QFETCH(QList<TInterfaceAddress>, local);
     QFETCH(QStringList, expected);
-    QCOMPARE(TUdpEndpoint::BroadcastAddresses(local), expected);
+    QCOMPARE(TUdpEndpoint::broadcastAddresses(local), expected);
 }
 
 void TestNet::localAddresses() {
-    QCOMPARE(TUdpEndpoint::LocalAddresses(
+    QCOMPARE(TUdpEndpoint::localAddresses(
                  {iface("192.168.1.17", 24), iface("10.0.0.5", 8), iface("192.168.1.17", 24)}),
              (QStringList{"192.168.1.17", "10.0.0.5"}));
-    QCOMPARE(TUdpEndpoint::LocalAddresses({}), QStringList{});
+    QCOMPARE(TUdpEndpoint::localAddresses({}), QStringList{});
 }
 
 // ---------------------------------------------------------------- endpoint
@@ -554,7 +571,7 @@ void TestNet::textBeyondAsciiByUnicastAndBroadcast() {
                           "e 5 \x80");
     QVERIFY(f.endpoint.SendDatagram("127.0.0.1", text));
     QTRY_COMPARE(log.events, Events{"data PC-04 Grüße 5 €"});
-    QCOMPARE(f.endpoint.senderIP(), QByteArray("127.0.0.1"));
+    QCOMPARE(f.lastSource, QByteArray("127.0.0.1"));
     QVERIFY(f.endpoint.SendDatagram("*", text));
     QTRY_COMPARE(log.events, (Events{"data PC-04 Grüße 5 €", "data PC-04 Grüße 5 €"}));
 }
@@ -566,8 +583,8 @@ void TestNet::receivedDatagramNotesSender() {
     f.peer.send(QByteArray("PC-04:KVPALAVERODATA:\xe4\x80\x81\x96"), f.port);
     QTRY_COMPARE(spy.count(), 1);
     // Windows-1252 on the wire as inside: every byte is handed on as it came.
-    QCOMPARE(spy.first().first().toByteArray(), QByteArray("PC-04:KVPALAVERODATA:\xe4\x80\x81\x96"));
-    QCOMPARE(f.endpoint.senderIP(), QByteArray("127.0.0.2"));
+    QCOMPARE(bytesOf(spy.first()), QByteArray("PC-04:KVPALAVERODATA:\xe4\x80\x81\x96"));
+    QCOMPARE(f.lastSource, QByteArray("127.0.0.2"));
 }
 
 void TestNet::ownDatagramsAreDropped() {
@@ -575,14 +592,14 @@ void TestNet::ownDatagramsAreDropped() {
     f.endpoint.setDestinationPort(0); // broadcasts come back to the endpoint itself
     QVERIFY(f.start());
     QVERIFY(f.deliver("PC-04:KVPALAVEROREFRESH:"));
-    QCOMPARE(f.endpoint.senderIP(), QByteArray("127.0.0.2"));
+    QCOMPARE(f.lastSource, QByteArray("127.0.0.2"));
 
     QSignalSpy spy(&f.endpoint, &TUdpEndpoint::datagramReceived);
     QVERIFY(f.endpoint.SendDatagram("*", "PC-TEST:KVPALAVEROCONNECT:"));
     QVERIFY(f.endpoint.SendDatagram("127.0.0.1", "PC-TEST:KVPALAVERODATA:x"));
     f.peer.send("PC-05:KVPALAVEROREFRESH:", f.port); // arrives after both
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(spy.first().first().toByteArray(), QByteArray("PC-05:KVPALAVEROREFRESH:"));
+    QCOMPARE(bytesOf(spy.first()), QByteArray("PC-05:KVPALAVEROREFRESH:"));
     QCOMPARE(f.targets.texts(), (QList<QByteArray>{"PC-04", "PC-05"}));
 }
 
@@ -600,8 +617,8 @@ void TestNet::datagramsFromNetworkAndBroadcastAddressesAreDropped() {
                            f.port);
     }
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(spy.first().first().toByteArray(), QByteArray("PC-127.0.0.6:KVPALAVEROREFRESH:"));
-    QCOMPARE(f.endpoint.senderIP(), QByteArray("127.0.0.6"));
+    QCOMPARE(bytesOf(spy.first()), QByteArray("PC-127.0.0.6:KVPALAVEROREFRESH:"));
+    QCOMPARE(f.lastSource, QByteArray("127.0.0.6"));
     QCOMPARE(f.targets.texts(), QList<QByteArray>{"PC-127.0.0.6"});
 }
 
@@ -614,7 +631,7 @@ void TestNet::oversizedAndEmptyDatagramsAreDropped() {
     const QByteArray largest = "PC-04:KVPALAVERODATA:" + QByteArray(8192 - 21, 'z');
     f.peer.send(largest, f.port);
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(spy.first().first().toByteArray(), largest);
+    QCOMPARE(bytesOf(spy.first()), largest);
 }
 
 void TestNet::formDefaultsDropDatagramsUnseen() {
@@ -633,7 +650,7 @@ void TestNet::formDefaultsDropDatagramsUnseen() {
     endpoint.configure(3030);
     peer.send("PC-05:KVPALAVEROREFRESH:", 3030);
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(spy.first().first().toByteArray(), QByteArray("PC-05:KVPALAVEROREFRESH:"));
+    QCOMPARE(bytesOf(spy.first()), QByteArray("PC-05:KVPALAVEROREFRESH:"));
 }
 
 void TestNet::opensOnDemand() {
@@ -696,7 +713,7 @@ void TestNet::smallReceiveBufferNote_data() {
 void TestNet::smallReceiveBufferNote() {
     QFETCH(int, granted);
     QFETCH(bool, noted);
-    const QString note = TUdpEndpoint::SmallReceiveBufferNote(granted, 4 * 1024 * 1024);
+    const QString note = TUdpEndpoint::smallReceiveBufferNote(granted, 4 * 1024 * 1024);
     QCOMPARE(!note.isEmpty(), noted);
     if (noted) {
         QVERIFY2(note.contains(QStringLiteral("%1 KiB of the 4096 KiB").arg(granted / 1024)), qPrintable(note));
@@ -713,7 +730,7 @@ void TestNet::ipv6Binding() {
     QSignalSpy spy(&f.endpoint, &TUdpEndpoint::datagramReceived);
     probe.writeDatagram("PC-06:KVPALAVEROREFRESH:", QHostAddress::LocalHostIPv6, f.port);
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(f.endpoint.senderIP(), QByteArray("::1"));
+    QCOMPARE(f.lastSource, QByteArray("::1"));
     QCOMPARE(f.targets.find("PC-06", Qt::CaseSensitive)->FIPAddress, QByteArray("::1"));
 }
 
@@ -724,7 +741,8 @@ void TestNet::reentrantHandlerSeesDatagramsInOrder() {
     int depth = 0;
     int deepest = 0;
     constexpr int kCount = 40;
-    QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&](const QByteArray& text) {
+    QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&](const TDatagram& d) {
+        const QByteArray& text = d.bytes;
         ++depth;
         deepest = std::max(deepest, depth);
         seen << text;
@@ -756,7 +774,8 @@ void TestNet::modalLoopOfAHandlerSeesFurtherDatagrams() {
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, &box, &QEventLoop::quit);
     constexpr int kCount = 5;
-    QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&](const QByteArray& text) {
+    QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&](const TDatagram& d) {
+        const QByteArray& text = d.bytes;
         seen << text;
         if (seen.size() == 1) {
             for (int i = 1; i < kCount; ++i)
@@ -814,7 +833,7 @@ void TestNet::readerDrainsWhileGuiThreadIsBusy() {
     TNetFixture f;
     QVERIFY(f.start());
     QList<QByteArray> seen;
-    QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&](const QByteArray& text) { seen << text; });
+    QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&](const TDatagram& d) { seen << d.bytes; });
     constexpr int kCount = 6000;
     constexpr int kChunk = 100; // fits the smallest kernel buffer
     for (int i = 0; i < kCount; ++i) {
@@ -853,7 +872,8 @@ void TestNet::queueOverflowIsCountedAndLogged() {
 
     int handled = 0;
     QList<QByteArray> kinds;
-    QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&](const QByteArray& text) {
+    QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&](const TDatagram& d) {
+        const QByteArray& text = d.bytes;
         ++handled;
         if (kinds.size() < 2)
             kinds << text.left(text.indexOf(':', 6));
@@ -1130,7 +1150,7 @@ void TestNet::addressFixedOnFirstSight() {
     QSignalSpy spy(&f.endpoint, &TUdpEndpoint::datagramReceived);
     elsewhere.writeDatagram("PC-04:KVPALAVEROCONNECT:", QHostAddress::LocalHost, f.port);
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(f.endpoint.senderIP(), QByteArray("127.0.0.3"));
+    QCOMPARE(f.lastSource, QByteArray("127.0.0.3"));
     QCOMPARE(f.targets.find("PC-04", Qt::CaseSensitive)->FIPAddress, QByteArray("127.0.0.2"));
 }
 

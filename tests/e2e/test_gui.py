@@ -129,7 +129,7 @@ class TrayDesktopTest(unittest.TestCase):
                                  "-format", "%[fx:mean]", "info:"])
                 return float(r.stdout.strip())
 
-            empty = steady(measure, timeout=5)
+            empty = measure()
             self.desk.x(["xdotool", "type", "--delay", "10", "MMMMMMMMMMMMMMMMMMMM"])
             # The typed text drawn: the editor no longer looks empty, nor changes.
             value = steady(measure, timeout=5, accept=lambda ink: ink != empty)

@@ -110,9 +110,10 @@ class DesktopCase(unittest.TestCase):
 
     def sync(self):
         """Barrier: sends a datagram of a length not used before and waits until
-        the program reports it in its status text. The program's event loop has
-        then come round after everything delivered to it before: keys and clicks
-        too, as xdotool ends only when the X server has taken its input."""
+        the program reports it in its status text: what earlier datagrams made
+        it do is done, and its requests to the X server have gone out. Keys and
+        clicks are not covered: the program reads X events on a thread of its
+        own, and may see the datagram first."""
         self._sync_len[0] += 1
         n = self._sync_len[0]
         data = b"PC-P:SYNC"
@@ -163,7 +164,10 @@ class FocusTest(DesktopCase):
         # The second click finds the window shown: no show consumes the flag.
         self.open_compose()
         self.click_icon()
-        self.sync()  # the click has been handled
+        # The click changes nothing, so nothing shows that it has been handled:
+        # the main window is watched to stay the active one for the time a
+        # click takes.
+        quiet_for(0.5, still=lambda: self.active() == self.main_window())
         self.assert_message_keeps_focus("nach zweitem Tray-Klick")
         # The next message too.
         self.assert_message_keeps_focus("zweite Nachricht")
@@ -227,7 +231,7 @@ class EnterTest(DesktopCase):
         self.shot("enter-focus-on-close")
         self.xdotool("key", "Return")
         self.assertTrue(wait_for(lambda: not self.app.main_windows(), timeout=5), "Enter on S&chließen closes")
-        self.sync()  # the keys have been handled
+        self.sync()  # the window has gone, so the key has been handled; what it started is done
         self.assertEqual(self.status_lines("Kein Empfänger"), [], "Enter on S&chließen must not send")
         self.assertEqual(self.status_lines("Nachricht"), [])
 
@@ -239,7 +243,9 @@ class EnterTest(DesktopCase):
         # Click into the message pane (its upper part), then Enter.
         self.xdotool("mousemove", "--window", str(wid), "60", "40", "click", "1")
         self.xdotool("key", "Return", "KP_Enter")
-        self.sync()  # the keys have been handled
+        # Sending nothing leaves no trace to wait for: watched for the time the
+        # keys take.
+        quiet_for(0.7, still=lambda: not self.status_lines("Nachricht"))
         self.assertEqual(self.status_lines("Nachricht"), [], "Enter in the message pane must not send")
         self.assertTrue(self.app.main_windows())
 

@@ -8,6 +8,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lan  # noqa: E402
 from desktop import wait_for  # noqa: E402
+from waiting import quiet_for  # noqa: E402
 from traydesk import TrayDesktopTestCase  # noqa: E402
 
 
@@ -33,7 +34,10 @@ class GroupEditorTest(TrayDesktopTestCase):
         self.desk.screenshot("group-name-prompt")
         # Enter in the field does nothing; on the focused "Ok" it confirms.
         self.key("Return")
-        self.sync(self.inst, self.probe)  # the key has been handled
+        # A key that does nothing leaves no trace to wait for (and the program
+        # reads X events on a thread of its own, so a datagram is no barrier
+        # for them): the prompt is watched for the time the key takes.
+        quiet_for(0.3, still=lambda: prompt in self.desk.visible_windows("^Neue Gruppe$"))
         self.assertIn(prompt, self.desk.visible_windows("^Neue Gruppe$"))
         self.key("Tab", "Return")
         wait_for(lambda: not self.desk.visible_windows("^Neue Gruppe$"), timeout=5)

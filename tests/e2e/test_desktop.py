@@ -192,11 +192,18 @@ class FocusTest(DesktopCase):
 
         def xev_mark():
             """A change of a property of our own on the window: once xev has
-            reported it, it has reported every event of the window before it."""
+            reported it, it has reported every event of the window before it.
+            Made again at each look, as xev may not listen yet."""
             seen = marks()
-            self.desk.x(["xprop", "-id", str(wid), "-f", "_PALAVERO_E2E_MARK", "32c", "-set",
-                         "_PALAVERO_E2E_MARK", str(seen + 1)])
-            wait_until(lambda: marks() > seen, "xev to report the mark")
+
+            def reported():
+                if marks() > seen:
+                    return True
+                self.desk.x(["xprop", "-id", str(wid), "-f", "_PALAVERO_E2E_MARK", "32c", "-set",
+                             "_PALAVERO_E2E_MARK", str(time.monotonic_ns() % 1000000)])
+                return False
+
+            wait_until(reported, "xev to report the mark")
 
         xev_mark()  # xev listens
         for i in range(3):

@@ -226,7 +226,48 @@ class Desktop:
                     icons.append(wid)
         return icons
 
+    def stacking(self):
+        """Client windows from the bottom to the top (_NET_CLIENT_LIST_STACKING)."""
+        r = self.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        return [int(w, 16) for w in r.stdout.split("#", 1)[1].replace(",", " ").split()]
+
+    def wait_managed(self, wid, timeout=10):
+        """Waits until the window manager has taken the window in: mapped and in
+        its stacking order."""
+        if not poll(lambda: self.window_geometry(wid).get("Map State") == "IsViewable"
+                    and wid in self.stacking(), timeout=timeout):
+            raise AssertionError("window %d is not mapped and stacked within %.0f s" % (wid, timeout))
+
+    def popup_menu(self):
+        """The position of the program's open pop-up menu (a mapped
+        override-redirect top-level window of palavero that is no tool tip),
+        or None."""
+        r = self.x(["xdotool", "search", "--onlyvisible", "--class", "palavero"], check=False)
+        for wid in r.stdout.split():
+            info = self.x(["xwininfo", "-children", "-stats", "-id", wid], check=False).stdout
+            if "Override Redirect State: yes" not in info or "Map State: IsViewable" not in info:
+                continue
+            if "(the root window)" not in info.split("Parent window id:", 1)[-1].split("\n", 1)[0]:
+                continue  # the tray icon, inside the tray
+            kind = self.x(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"], check=False).stdout
+            if "_NET_WM_WINDOW_TYPE_TOOLTIP" in kind:
+                continue
+            geo = self.window_geometry(int(wid))
+            return {"x": int(geo["Absolute upper-left X"]), "y": int(geo["Absolute upper-left Y"])}
+        return None
+
+    def wait_popup_menu(self, timeout=5):
+        """Waits until the program's pop-up menu is open (so that keys reach
+        it); returns its position."""
+        menu = poll(self.popup_menu, timeout=timeout)
+        if not menu:
+            raise AssertionError("no pop-up menu opened within %.0f s" % timeout)
+        return menu
+
     def screenshot(self, name):
+        """Saves a picture of the screen, for a person to look at. Nothing
+        checks it: it is taken as the screen is, once the test has waited for
+        what it shows (a window mapped and stacked, a line logged)."""
         if not self.screenshot_dir:
             return None
         os.makedirs(self.screenshot_dir, exist_ok=True)

@@ -444,6 +444,22 @@ class Instance:
                     return int(line.split()[1])
         return 0
 
+    # The number of read(2), by machine.
+    _READ_SYSCALL = {"x86_64": 0, "aarch64": 63, "i686": 3, "i386": 3}
+
+    def reading_input(self):
+        """True while the program (not a wrapper before it) waits in a read of
+        its standard input."""
+        try:
+            exe = os.path.basename(os.readlink("/proc/%d/exe" % self.proc.pid))
+            with open("/proc/%d/syscall" % self.proc.pid) as f:
+                fields = f.read().split()
+        except OSError:
+            return False
+        number = self._READ_SYSCALL.get(os.uname().machine)
+        return (exe == os.path.basename(palavero_bin()) and len(fields) > 1
+                and fields[0] == str(number) and int(fields[1], 16) == 0)
+
     def signal(self, sig):
         if self.running:
             self.proc.send_signal(sig)
@@ -726,6 +742,20 @@ class LanTestCase(unittest.TestCase):
         data = b"PC-P:SYNC"
         data += b"." * (n - len(data))
         probe.send(data, inst.host.addr, port)
+        inst.wait_line(re.compile(r"palavero\.status: %d Bytes empfangen " % n))
+
+    def sync_loopback(self, inst, port=DEFAULT_PORT):
+        """The barrier of sync() over loopback inside the instance's host, for
+        an instance that has no network."""
+        self._sync_len[0] += 1
+        n = self._sync_len[0]
+        data = b"PC-P:SYNC"
+        data += b"." * (n - len(data))
+        s = inst.host.udp_socket()
+        try:
+            s.sendto(data, ("127.0.0.1", port))
+        finally:
+            s.close()
         inst.wait_line(re.compile(r"palavero\.status: %d Bytes empfangen " % n))
 
     def start_ready(self, host, probe, args=(), **kw):

@@ -4,6 +4,7 @@ means, dialogs and boxes stay above the always-on-top window, and the pane
 shows the newest message. Datagrams come from a UDP socket on loopback."""
 
 import os
+import re
 import socket
 import sys
 import time
@@ -11,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, free_port, wait_for  # noqa: E402
+from waiting import quiet_for, steady, wait_until  # noqa: E402
 
 SHOTS = os.environ.get("PALAVERO_SCREENSHOTS")
 TITLE = "Palavero Lite"
@@ -93,18 +95,39 @@ class DesktopCase(unittest.TestCase):
 
     def stacking(self):
         """Client windows bottom to top (_NET_CLIENT_LIST_STACKING)."""
-        out = self.desk.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout
-        return [int(w, 16) for w in out.split("#", 1)[1].replace(",", " ").split()]
+        return self.desk.stacking()
 
     def map_state(self, wid):
         return self.desk.window_geometry(wid).get("Map State")
 
     def shot(self, name):
-        time.sleep(0.3)
         self.desk.screenshot(name)
 
     def status_lines(self, text):
         return [line for line in self.app.lines() if line.startswith("palavero.status: " + text)]
+
+    _sync_len = [300]
+
+    def sync(self):
+        """Barrier: sends a datagram of a length not used before and waits until
+        the program reports it in its status text: what earlier datagrams made
+        it do is done, and its requests to the X server have gone out. Keys and
+        clicks are not covered: the program reads X events on a thread of its
+        own, and may see the datagram first."""
+        self._sync_len[0] += 1
+        n = self._sync_len[0]
+        data = b"PC-P:SYNC"
+        send_udp(self.port, data + b"." * (n - len(data)))
+        pattern = re.compile(r"^palavero\.status: %d Bytes empfangen " % n)
+        wait_until(lambda: any(pattern.search(line) for line in self.app.lines()),
+                   "the program to report the datagram of %d bytes" % n)
+
+    def keeps_focus(self, wid, seconds=0.7):
+        """Watches that wid stays the active window. A window taking the focus is
+        something that must not happen, and nothing marks the moment after which
+        it no longer can (the window manager acts on its own time): so this
+        takes the time such a change needs."""
+        quiet_for(seconds, still=lambda: self.active() == wid)
 
     def message(self, sender, text):
         before = len(self.status_lines(""))
@@ -127,7 +150,7 @@ class FocusTest(DesktopCase):
         wid = self.main_window()
         self.assertTrue(wait_for(lambda: self.map_state(wid) == "IsViewable", timeout=5),
                         "%s: the window is not shown" % state)
-        time.sleep(0.7)
+        self.keeps_focus(self.other)
         self.assertEqual(self.active(), self.other, "%s: the message took the focus" % state)
 
     def test_hidden(self):
@@ -141,7 +164,10 @@ class FocusTest(DesktopCase):
         # The second click finds the window shown: no show consumes the flag.
         self.open_compose()
         self.click_icon()
-        time.sleep(0.5)
+        # The click changes nothing, so nothing shows that it has been handled:
+        # the main window is watched to stay the active one for the time a
+        # click takes.
+        quiet_for(0.5, still=lambda: self.active() == self.main_window())
         self.assert_message_keeps_focus("nach zweitem Tray-Klick")
         # The next message too.
         self.assert_message_keeps_focus("zweite Nachricht")
@@ -154,12 +180,37 @@ class FocusTest(DesktopCase):
         wid = self.main_window()
         self.assertTrue(wait_for(lambda: self.map_state(wid) == "IsViewable", timeout=5))
         log = os.path.join(self.desk.tmp.name, "xev-%d.log" % time.monotonic_ns())
-        xev = self.desk._spawn(["xev", "-id", str(wid), "-event", "structure"], log=os.path.basename(log))
+        # Line-buffered, so that the file shows each event as it comes; property
+        # changes too, for the marks below.
+        xev = self.desk._spawn(["stdbuf", "-oL", "xev", "-id", str(wid), "-event", "structure", "-event", "property"],
+                               log=os.path.basename(log))
         self.addCleanup(xev.kill)
-        time.sleep(0.5)
+
+        def marks():
+            with open(log, errors="replace") as f:
+                return f.read().count("_PALAVERO_E2E_MARK")
+
+        def xev_mark():
+            """A change of a property of our own on the window: once xev has
+            reported it, it has reported every event of the window before it.
+            Made again at each look, as xev may not listen yet."""
+            seen = marks()
+
+            def reported():
+                if marks() > seen:
+                    return True
+                self.desk.x(["xprop", "-id", str(wid), "-f", "_PALAVERO_E2E_MARK", "32c", "-set",
+                             "_PALAVERO_E2E_MARK", str(time.monotonic_ns() % 1000000)])
+                return False
+
+            wait_until(reported, "xev to report the mark")
+
+        xev_mark()  # xev listens
         for i in range(3):
             self.message(b"PC-X", b"Weitere %d" % i)
-        time.sleep(0.7)
+        self.sync()  # the program has sent its requests for the messages to the X server
+        xev_mark()
+        self.keeps_focus(self.other)
         with open(log, errors="replace") as f:
             events = f.read()
         self.assertNotIn("UnmapNotify", events)
@@ -187,7 +238,7 @@ class EnterTest(DesktopCase):
         self.shot("enter-focus-on-close")
         self.xdotool("key", "Return")
         self.assertTrue(wait_for(lambda: not self.app.main_windows(), timeout=5), "Enter on S&chließen closes")
-        time.sleep(0.3)
+        self.sync()  # the window has gone, so the key has been handled; what it started is done
         self.assertEqual(self.status_lines("Kein Empfänger"), [], "Enter on S&chließen must not send")
         self.assertEqual(self.status_lines("Nachricht"), [])
 
@@ -199,7 +250,9 @@ class EnterTest(DesktopCase):
         # Click into the message pane (its upper part), then Enter.
         self.xdotool("mousemove", "--window", str(wid), "60", "40", "click", "1")
         self.xdotool("key", "Return", "KP_Enter")
-        time.sleep(0.7)
+        # Sending nothing leaves no trace to wait for: watched for the time the
+        # keys take.
+        quiet_for(0.7, still=lambda: not self.status_lines("Nachricht"))
         self.assertEqual(self.status_lines("Nachricht"), [], "Enter in the message pane must not send")
         self.assertTrue(self.app.main_windows())
 
@@ -218,7 +271,7 @@ class DialogTest(DesktopCase):
     def test_options_dialog_stays_above_an_arriving_message(self):
         self.start()
         self.click_icon(button=3)
-        time.sleep(0.5)
+        self.desk.wait_popup_menu()
         self.xdotool("key", "Up", "Up", "Up", "Up", "Return")   # Beenden, Info, Anmelden, Einstellungen
         dialogs = wait_for(lambda: self.desk.visible_windows("^Einstellungen$"), timeout=5)
         self.assertTrue(dialogs, "Einstellungen did not open")
@@ -226,7 +279,8 @@ class DialogTest(DesktopCase):
         self.wait_active(dialog, "the options dialog")
         self.message(b"PC-X", b"Nachricht bei offenem Dialog")
         wid = self.main_window()
-        time.sleep(0.7)
+        self.desk.wait_managed(wid)
+        self.keeps_focus(dialog)
         self.shot("dialog-above-message")
         order = self.stacking()
         self.assertIn(wid, order)
@@ -250,7 +304,7 @@ class DialogTest(DesktopCase):
                         or len([l for l in app.lines() if "Bytes empfangen" in l]) >= 2,
                         "a datagram was not handled while the box is open")
         wid = self.main_window()
-        time.sleep(0.7)
+        self.desk.wait_managed(wid)
         self.shot("box-above-message")
         order = self.stacking()
         self.assertGreater(order.index(boxes[0]), order.index(wid), "the box lies under the main window")
@@ -262,11 +316,13 @@ class PaneTest(DesktopCase):
         long_text = b"\r\n".join(b"Zeile %d ." % i for i in range(60))
         self.message(b"PC-X", long_text)
         wid = self.main_window()
-        time.sleep(0.7)
+        self.desk.wait_managed(wid)
         pane = lambda: self.ink(wid, 12, 12, 400, 120)
-        first = pane()
+        # The pane as drawn for the first message: the picture no longer changes.
+        first = steady(pane)
         self.message(b"PC-Y", b"\r\n".join([b"#" * 50] * 4))
-        time.sleep(0.7)
+        # Drawn again for the second one (a pane that stays as it was is the fault).
+        steady(pane, timeout=5, accept=lambda ink: ink != first)
         self.shot("pane-new-message")
         self.assertLess(pane(), first - 0.03, "the new message is not in view")
 

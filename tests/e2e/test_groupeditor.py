@@ -4,11 +4,11 @@ distributed to the peers."""
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lan  # noqa: E402
 from desktop import wait_for  # noqa: E402
+from waiting import quiet_for  # noqa: E402
 from traydesk import TrayDesktopTestCase  # noqa: E402
 
 
@@ -25,18 +25,19 @@ class GroupEditorTest(TrayDesktopTestCase):
         active = wait_for(lambda: self.active_window() == editor, timeout=5)
         self.assertTrue(active, "the editor is not the active window")
         buttons_y = height - 51 + 25
-        time.sleep(0.3)
         self.desk.screenshot("group-editor")
 
         # "Neue Gruppe": the name is typed; a blank and an underscore are not taken.
         self.click(editor, 8 + 50, buttons_y)
         prompt = self.window("Neue Gruppe")
         self.desk.x(["xdotool", "type", "--delay", "30", "Ver trieb_1"])
-        time.sleep(0.3)
         self.desk.screenshot("group-name-prompt")
         # Enter in the field does nothing; on the focused "Ok" it confirms.
         self.key("Return")
-        time.sleep(0.3)
+        # A key that does nothing leaves no trace to wait for (and the program
+        # reads X events on a thread of its own, so a datagram is no barrier
+        # for them): the prompt is watched for the time the key takes.
+        quiet_for(0.3, still=lambda: prompt in self.desk.visible_windows("^Neue Gruppe$"))
         self.assertIn(prompt, self.desk.visible_windows("^Neue Gruppe$"))
         self.key("Tab", "Return")
         wait_for(lambda: not self.desk.visible_windows("^Neue Gruppe$"), timeout=5)
@@ -48,8 +49,7 @@ class GroupEditorTest(TrayDesktopTestCase):
 
         # "Speichern", then Yes to the distribution question.
         self.click(editor, width - 8 - 90 - 8 - 45, buttons_y)
-        self.window("Gruppen einrichten")
-        time.sleep(0.3)
+        self.desk.wait_managed(self.window("Gruppen einrichten"))
         self.desk.screenshot("group-distribution-question")
         order = self.stacking()
         self.assertEqual(order[-1], self.window("Gruppen einrichten"), "the question is on top")
@@ -60,7 +60,7 @@ class GroupEditorTest(TrayDesktopTestCase):
         with open(os.path.join(self.xdg.data_dir, "PalaveroGroups.ini"), "rb") as f:
             self.assertEqual(f.read(), written)
         # Nothing goes out before the editor has closed.
-        time.sleep(0.3)
+        self.sync(self.inst, self.probe)
         self.assertEqual(self.probe.datagrams(src=self.a.addr, since=since), [])
 
         # "Schließen": no question (saved), the editor closes, the file goes out.

@@ -9,6 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, free_port, wait_for  # noqa: E402
+from waiting import quiet_for, steady  # noqa: E402
 
 SHOTS = os.environ.get("PALAVERO_SCREENSHOTS")
 
@@ -56,8 +57,10 @@ class TrayDesktopTest(unittest.TestCase):
     def test_hidden_start_tray_click_and_compose(self):
         app = self.start(settings={"SaveHistory": "1", "Sound": "0"})
         started = time.monotonic()
-        time.sleep(1.5)
-        self.assertEqual(app.main_windows(), [], "the window must not show itself at start")
+        # Up to the tray icon (which ends the start), no window shows itself.
+        shown = []
+        wait_for(lambda: shown.extend(app.main_windows()) or self.desk.tray_icons(), timeout=12)
+        self.assertEqual(shown, [], "the window must not show itself at start")
         icon = self.icon(app)
         self.assertGreaterEqual(time.monotonic() - started, 3.5, "the tray icon comes about 4 s after the first hide")
         geo = self.desk.window_geometry(icon)
@@ -90,13 +93,12 @@ class TrayDesktopTest(unittest.TestCase):
         self.assertTrue(wait_for(app.main_windows, timeout=5))
         self.click_icon(icon, button=3)
         self.assertTrue(wait_for(lambda: not app.main_windows(), timeout=5), "opening the tray menu hides the window")
-        time.sleep(0.5)
+        self.desk.wait_popup_menu()
         self.desk.screenshot("tray-menu")
         # Up from the top wraps to "Beenden"; two more reach "Info".
         self.desk.x(["xdotool", "key", "Up", "Up", "Return"])
         about = wait_for(lambda: self.desk.visible_windows("^Info$"), timeout=5)
         self.assertTrue(about, "Info opens the about box")
-        time.sleep(0.3)
         self.desk.screenshot("about-box")
         self.assertTrue(app.running())
 
@@ -106,10 +108,9 @@ class TrayDesktopTest(unittest.TestCase):
         send_udp(self.port, b"PC-X:KVPALAVERODATA:Hallo Welt, siehe http://www.example.org/info")
         self.assertTrue(wait_for(app.main_windows, timeout=5), "a message brings the window up")
         self.assertTrue(app.wait_line("Bytes empfangen"))
-        time.sleep(0.5)
         self.desk.screenshot("message-view")
         send_udp(self.port, b"PC-Y:KVPALAVERODATA:Zweite Nachricht")
-        time.sleep(0.5)
+        wait_for(lambda: sum("Bytes empfangen" in line for line in app.lines()) >= 2, timeout=5)
         self.desk.screenshot("message-view-two")
 
     def test_larger_font(self):
@@ -118,14 +119,22 @@ class TrayDesktopTest(unittest.TestCase):
             self.click_icon(icon)
             wins = wait_for(app.main_windows, timeout=5)
             self.assertTrue(wins)
-            self.desk.x(["xdotool", "type", "--delay", "10", "MMMMMMMMMMMMMMMMMMMM"])
-            time.sleep(0.5)
+            # The keys go to the window that has the focus.
+            wait_for(lambda: self.active_name() == "Palavero Lite", timeout=5)
             out = os.path.join(SHOTS or self.desk.tmp.name, "font-%d.png" % self.port)
-            self.desk.x(["import", "-window", str(wins[0]), out])
-            r = self.desk.x(["convert", out, "-crop", "540x140+12+52", "+repage", "-colorspace", "Gray",
-                             "-format", "%[fx:mean]", "info:"])
+
+            def measure():
+                self.desk.x(["import", "-window", str(wins[0]), out])
+                r = self.desk.x(["convert", out, "-crop", "540x140+12+52", "+repage", "-colorspace", "Gray",
+                                 "-format", "%[fx:mean]", "info:"])
+                return float(r.stdout.strip())
+
+            empty = measure()
+            self.desk.x(["xdotool", "type", "--delay", "10", "MMMMMMMMMMMMMMMMMMMM"])
+            # The typed text drawn: the editor no longer looks empty, nor changes.
+            value = steady(measure, timeout=5, accept=lambda ink: ink != empty)
             app.terminate()
-            return float(r.stdout.strip())
+            return value
 
         normal = ink(self.start())
         wait_for(lambda: not self.desk.tray_icons(), timeout=5)
@@ -138,7 +147,12 @@ class NoTrayTest(unittest.TestCase):
         with Desktop(tray=False) as desk:
             port = free_port()
             app = desk.start_palavero(["-p%d" % port])
-            time.sleep(7)
+            # The first try finds no tray (4 s after the start): the window shows
+            # in its place. Further tries come every 2 s, and must stay silent;
+            # a box is something that must not come, so this takes the time of
+            # one more try.
+            wait_for(app.main_windows, timeout=10)
+            quiet_for(2.5, still=lambda: app.running() and not app.has_line("palavero.boxes"))
             self.assertTrue(app.running(), "the program keeps running without a tray host")
             self.assertFalse(app.has_line("palavero.boxes"), "retrying the tray icon is silent")
             send_udp(port, b"PC-X:KVPALAVERODATA:ohne Tray")

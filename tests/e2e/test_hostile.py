@@ -136,12 +136,15 @@ class StreamTest(LanTestCase):
         self.inst = self.start_ready(self.a, self.probe, xdg=xdg)
         self.log_path = os.path.join(xdg.data_dir, "Palavero.Log")
 
-    def connect_answer_time(self, during):
-        """Runs during() on a thread; 0.3 s into it PC-Q sends a connect datagram.
-        Returns the seconds until PC-A's refresh answer reached PC-Q."""
+    def connect_answer_time(self, during, size):
+        """Runs during() on a thread, which sends datagrams of size bytes to
+        PC-A; once PC-A has handled the first of them, PC-Q sends a connect
+        datagram. Returns the seconds until PC-A's refresh answer reached PC-Q."""
+        first = re.compile(r"palavero\.status: %d Bytes empfangen " % size)
+        seen = self.inst.count(first)
         worker = threading.Thread(target=during)
         worker.start()
-        time.sleep(0.3)
+        self.inst.wait_line(first, count=seen + 1)
         since = self.asker.mark()
         sent = time.monotonic()
         self.asker.send(b"PC-Q:KVPALAVEROCONNECT:", self.a.addr)
@@ -159,7 +162,7 @@ class StreamTest(LanTestCase):
                 if i % 25 == 24:
                     time.sleep(0.02)
 
-        took = self.connect_answer_time(stream)
+        took = self.connect_answer_time(stream, len(b"PC-P:KVPALAVERODATA:" + parts[0]))
         print("connect answered during 500 continuations after %.3f s" % took)
         self.assertLess(took, 1.0)
         self.sync(self.inst, self.probe)
@@ -183,7 +186,7 @@ class StreamTest(LanTestCase):
                 flood_socket.sendto(payload, (self.a.addr, lan.DEFAULT_PORT))
             started[1] = time.monotonic()
 
-        took = self.connect_answer_time(flood)
+        took = self.connect_answer_time(flood, len(b"PC-P:KVPALAVERODATA:Flut " + b"f" * 100))
         peak = self.inst.resident_kib()
         poll(lambda: (read(self.log_path) or b"").count(b"Nachricht von PC-P") >= count, timeout=120)
         done = time.monotonic()

@@ -7,11 +7,11 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, free_port, wait_for  # noqa: E402
+from waiting import quiet_for  # noqa: E402
 
 SHOTS = os.environ.get("PALAVERO_SCREENSHOTS")
 CTRL_ALT_S = "49235"
@@ -104,7 +104,7 @@ class HotKeyTest(unittest.TestCase):
         icon = wait_for(self.desk.tray_icons, timeout=12)
         self.assertTrue(icon, "no tray icon")
         self.desk.x(["xdotool", "mousemove", "--window", str(icon[-1]), "10", "10", "click", "3"])
-        time.sleep(0.5)
+        self.desk.wait_popup_menu()
         # Up from the top wraps to "Beenden"; "Info", "Anmelden", then "Einstellungen".
         self.desk.x(["xdotool", "key", "Up", "Up", "Up", "Up", "Return"])
         dialog = wait_for(lambda: self.desk.visible_windows("^Einstellungen$"), timeout=5)
@@ -131,7 +131,6 @@ class HotKeyTest(unittest.TestCase):
         dialog = self.open_options(app)
         self.desk.screenshot("hotkey-options")
         self.click(dialog, 100, 160)  # "Shortcut für Bildschirmschoner verwenden"
-        time.sleep(0.3)
         self.desk.screenshot("hotkey-options-off")
         self.click(dialog, 186, 235)  # "OK"
         self.assertTrue(wait_for(lambda: not self.desk.visible_windows("^Einstellungen$"), timeout=5))
@@ -142,7 +141,10 @@ class HotKeyTest(unittest.TestCase):
         self.other_program_has_focus()
         presses = sum("screen-saver hot key pressed" in line for line in app.lines())
         self.desk.x(["xdotool", "key", "ctrl+alt+s"])
-        time.sleep(1.5)
+        # Nothing may start now, and nothing marks the moment after which it no
+        # longer would: the time a press takes to start the screen saver.
+        quiet_for(1.5, still=lambda: self.screen_saver() == "off"
+                  and sum("screen-saver hot key pressed" in line for line in app.lines()) == presses)
         self.assertEqual(self.screen_saver(), "off", "the hot key still works after it was ticked off")
         self.assertEqual(sum("screen-saver hot key pressed" in line for line in app.lines()), presses)
         self.assertTrue(app.running())
@@ -156,7 +158,10 @@ class HotKeyTest(unittest.TestCase):
                                                     "ScreenSaverShortcutKey": CTRL_ALT_S, "Sound": "0"})
         self.addCleanup(second.terminate)
         self.assertTrue(second.wait_line("screen-saver hot key not registered"), "\n".join(second.lines()[-10:]))
-        time.sleep(0.5)
+        # No window may come for it, and nothing marks the moment after which
+        # none would: the time a window takes to show.
+        titles = ("Palavero Lite", "Palavero", "Einstellungen", "Fehler")
+        quiet_for(0.5, still=lambda: not any(self.desk.visible_windows("^%s$" % t) for t in titles))
         for title in ("Palavero Lite", "Palavero", "Einstellungen", "Fehler"):
             self.assertEqual(self.desk.visible_windows("^%s$" % title), [], "a window showed up: " + title)
         # The combination keeps serving the first program.

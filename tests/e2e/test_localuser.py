@@ -14,6 +14,7 @@ import time
 
 import lan
 from lan import LanTestCase
+from waiting import poll
 
 NO_DISPLAY = {"QT_QPA_PLATFORM": "xcb"}
 MIB = 1024  # in KiB, as resident_kib() counts
@@ -35,8 +36,13 @@ class LocalUserTest(LanTestCase):
         """The signal ends the program within a second, with the exit status."""
         started = time.monotonic()
         inst.signal(sig)
+        try:
+            inst.proc.wait(lan.DEFAULT_TIMEOUT)  # the end of the process, not of our reading its output
+        except subprocess.TimeoutExpired:
+            pass
+        ended = time.monotonic()
         self.assertEqual(inst.wait_exit(), status, inst.log_tail())
-        self.assertLess(time.monotonic() - started, 1.0)
+        self.assertLess(ended - started, 1.0)
 
     def test_send_reads_a_bounded_input_and_hears_signals(self):
         yes = subprocess.Popen(["yes", "endlos"], stdout=subprocess.PIPE)
@@ -49,7 +55,7 @@ class LocalUserTest(LanTestCase):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name):
                 inst = self.start_user(["--send", "10.77.0.2"], env=NO_DISPLAY, stdin=subprocess.PIPE)
-                time.sleep(0.5)
+                poll(inst.reading_input)
                 self.assertTrue(inst.running)
                 self.assert_ends_on(inst, sig, 1)
                 inst.proc.stdin.close()
@@ -159,7 +165,18 @@ class LocalUserTest(LanTestCase):
             "        pass\n"
             "    conns.append(s)\n"
             "print(taken, flush=True)\n"
-            "time.sleep(3)\n")
+            "# Held until the instance has closed each one (answered or turned away).\n"
+            "deadline = time.monotonic() + 30\n"
+            "while conns and time.monotonic() < deadline:\n"
+            "    for s in list(conns):\n"
+            "        try:\n"
+            "            if not s.recv(65536):\n"
+            "                conns.remove(s)\n"
+            "        except BlockingIOError:\n"
+            "            pass\n"
+            "        except OSError:\n"
+            "            conns.remove(s)\n"
+            "    time.sleep(0.05)\n")
         helper = subprocess.run(self.lan.ordinary_user(xdg) + [sys.executable, "-c", flood,
                                 os.path.join(xdg.runtime, "PALAVERO.MUTEX")],
                                 capture_output=True, text=True, timeout=60)

@@ -5,11 +5,11 @@ there ends the program with its disconnect datagram. A tray that comes later
 gets the icon, and "Schließen" puts the window into it."""
 
 import os
-import time
 
 import lan
 from desktop import Desktop, wait_for
 from lan import LanTestCase
+from waiting import quiet_for
 
 SHOTS = os.environ.get("PALAVERO_SCREENSHOTS")
 TITLE = "^Palavero Lite$"
@@ -63,15 +63,8 @@ class NoTrayTest(LanTestCase):
         self.assertEqual(self.inst.wait_exit(), 0)
 
     def popup_menu(self):
-        """The position of the program's open pop-up menu: a mapped
-        override-redirect window of palavero."""
-        r = self.desk.x(["xdotool", "search", "--onlyvisible", "--class", "palavero"], check=False)
-        for wid in r.stdout.split():
-            info = self.desk.x(["xwininfo", "-id", wid], check=False).stdout
-            if "Override Redirect State: yes" in info and "Map State: IsViewable" in info:
-                geo = self.desk.window_geometry(int(wid))
-                return {"x": int(geo["Absolute upper-left X"]), "y": int(geo["Absolute upper-left Y"])}
-        return None
+        """The position of the program's open pop-up menu."""
+        return self.desk.popup_menu()
 
     def test_tray_that_comes_later_gets_the_icon(self):
         wid = self.main_window()
@@ -82,7 +75,9 @@ class NoTrayTest(LanTestCase):
         self.desk.x(["xdotool", "windowactivate", "--sync", str(wid)])
         self.key("alt+c")
         self.assertTrue(wait_for(lambda: not self.desk.visible_windows(TITLE), timeout=5))
-        time.sleep(5)  # longer than the tray's waiting time: the window stays hidden
+        # The window must not come back by itself, and nothing marks the moment
+        # after which it no longer would: longer than the tray's waiting time.
+        quiet_for(5, still=lambda: not self.desk.visible_windows(TITLE))
         self.assertEqual(self.desk.visible_windows(TITLE), [])
         self.desk.x(["xdotool", "mousemove", "--window", str(icons[-1]), "10", "10", "click", "1"])
         self.assertTrue(wait_for(lambda: self.desk.visible_windows(TITLE), timeout=5))

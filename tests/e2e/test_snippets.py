@@ -7,7 +7,6 @@ keeps the barrier.
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lan  # noqa: E402
@@ -122,7 +121,6 @@ class SnippetEditorDesktopTest(TrayDesktopTestCase):
         self.assertLessEqual(abs(int(geo["Absolute upper-left Y"]) + height // 2 - 400), 30)
         self.assertTrue(wait_for(lambda: self.active_window() == editor, timeout=5),
                         "the editor is not the active window")
-        time.sleep(0.3)
         self.desk.screenshot("snippet-editor")
 
         self.message_shows_main_window_below(editor)
@@ -138,15 +136,14 @@ class SnippetEditorDesktopTest(TrayDesktopTestCase):
         saved = self.UTF8 + b"gm=Guten Morgen\r\n"
         self.assertTrue(wait_for(lambda: read_bytes(self.snippet_file) == saved, timeout=5),
                         read_bytes(self.snippet_file))
-        time.sleep(0.3)
         self.desk.screenshot("snippet-editor-saved")
 
         # The context menu's "Import" opens a file dialog above the editor; Escape cancels it.
         self.click(editor, width // 2, 200, button=3)
-        time.sleep(0.5)
+        self.desk.wait_popup_menu()
         self.key("Down", "Return")
         dialog = self.window("Textbausteine importieren")
-        time.sleep(0.5)
+        self.desk.wait_managed(dialog)
         self.desk.screenshot("snippet-import-dialog")
         self.assertEqual(self.stacking()[-1], dialog, "the file dialog is on top")
         self.key("Escape")

@@ -5,10 +5,10 @@ import os
 import signal
 import socket
 import subprocess
-import time
 
 import lan
 from lan import LanTestCase
+from waiting import wait_until
 
 PORT_BOX = "palavero.boxes: box: UDP-Verbindung auf Port 3030 kann nicht eingerichtet werden."
 
@@ -134,11 +134,10 @@ class StartupTest(LanTestCase):
         self.lan.set_link(self.a, up=False)
         mark = self.probe.mark()
         inst = self.lan.start(self.a)
-        deadline = time.monotonic() + lan.DEFAULT_TIMEOUT
-        while "0.0.0.0:3030" not in self.listening_ports(self.a):
-            self.assertLess(time.monotonic(), deadline, self.listening_ports(self.a))
-            time.sleep(0.1)
-        time.sleep(1)
+        wait_until(lambda: "0.0.0.0:3030" in self.listening_ports(self.a),
+                   "port 3030 to be listened on in PC-A")
+        # The start, with its announcement that found no network, is over.
+        self.sync_loopback(inst)
         self.assertEqual(inst.count("palavero.boxes"), 0, inst.log_tail())
         self.assertTrue(inst.running)
 

@@ -3,7 +3,6 @@ in a host of the namespaced LAN: the tray menu, clicks and keys by xdotool,
 the window stacking as the window manager has it."""
 
 import os
-import time
 
 import lan
 from desktop import Desktop, wait_for
@@ -57,7 +56,7 @@ class TrayDesktopTestCase(LanTestCase):
     def tray_menu(self, item):
         """Chooses an item of the tray icon's menu."""
         self.click(self.icon, 10, 10, button=3)
-        time.sleep(0.5)
+        self.desk.wait_popup_menu()
         self.key(*(["Down"] * (TRAY_ITEMS.index(item) + 1)), "Return")
 
     def active_window(self):
@@ -66,8 +65,7 @@ class TrayDesktopTestCase(LanTestCase):
 
     def stacking(self):
         """Client windows from the bottom to the top."""
-        r = self.desk.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
-        return [int(w, 16) for w in r.stdout.split("#", 1)[1].replace(",", " ").split()]
+        return self.desk.stacking()
 
     def message_shows_main_window_below(self, dialog):
         """A message arriving while the modal dialog is open is handled, and the
@@ -75,7 +73,7 @@ class TrayDesktopTestCase(LanTestCase):
         self.probe.send(b"PC-P:KVPALAVERODATA:Hallo", self.a.addr)
         main = self.window("Palavero Lite")
         self.inst.wait_line("palavero.status: 25 Bytes empfangen")
-        time.sleep(0.5)
+        self.desk.wait_managed(main)
         order = self.stacking()
         self.assertGreater(order.index(dialog), order.index(main), "the dialog lies under the main window")
         return main

@@ -108,16 +108,16 @@ class WineTest(LanTestCase):
         self.assertEqual([d.data for d in got], [b"PC-W:KVPALAVEROREFRESH:"])
         self.assertTrue(inst.running)
 
-    def test_second_start_ends_and_leaves_the_first_running(self):
+    def test_second_start_shows_the_first_and_ends(self):
         mark = self.probe.mark()
         first = self.start_windows()
         self.probe.wait(src=self.w.addr, data=b"PC-W:KVPALAVEROCONNECT:",
                         count=2, since=mark, timeout=60)
         self.assertEqual(self.main_windows(), [], "the program starts in the tray")
-        # The second start finds the first one's mutex and ends. (That the first
-        # one then shows its window is not seen under Wine.)
+        # The second start finds the first one's mutex, asks it to show its window and ends.
         r = self.run_windows([])
         self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(poll(self.main_windows, 30), "the first instance did not show its window")
         self.assertTrue(first.running)
         # One instance still answers: a connect gets one refresh, and the second start sent nothing.
         self.assertEqual([d.data for d in self.probe.datagrams(src=self.w.addr, since=mark)],

@@ -53,6 +53,9 @@ void TestWindowsInstance::secondStartAsksTheFirstToShow() {
         QVERIFY(first.instance.isPrimary());
         QVERIFY(!first.instance.otherInstanceRuns());
         QSignalSpy shown(&first.instance, &TSingleInstance::showRequested);
+        // The second start's services make its own hidden window before it
+        // asks: the newest window of the name, which is not the one to ask.
+        QVERIFY(messages.window());
 
         QVERIFY(!second.tryBecomePrimary());
         QVERIFY(!second.isPrimary());

@@ -34,8 +34,14 @@ void TWindowsMessages::forget(UINT message) {
     FHandlers.erase(message);
 }
 
-HWND TWindowsMessages::findRunning() {
-    return ::FindWindowW(kClassName, kCaption);
+HWND TWindowsMessages::findRunning() const {
+    // This process's services may have made its own hidden window already:
+    // that one is not the running instance.
+    for (HWND window = nullptr; (window = ::FindWindowExW(nullptr, window, kClassName, kCaption));) {
+        if (window != FWindow)
+            return window;
+    }
+    return nullptr;
 }
 
 LRESULT CALLBACK TWindowsMessages::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -34,8 +34,9 @@ public:
     void handle(UINT message, THandler handler);
     // `message` gets the default handling again (for a service that goes).
     void forget(UINT message);
-    // The hidden window of a running instance of this user's session, or null.
-    static HWND findRunning();
+    // The hidden window of a running instance of this user's session other
+    // than this one's, or null.
+    HWND findRunning() const;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

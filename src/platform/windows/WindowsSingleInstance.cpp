@@ -138,19 +138,19 @@ bool TWindowsSingleInstance::tryBecomePrimary() {
 }
 
 bool TWindowsSingleInstance::sendShowRequest() {
-    const HWND running = TWindowsMessages::findRunning();
+    const HWND running = FMessages.findRunning();
     return running && ::PostMessageW(running, kShowRequest, 0, 0);
 }
 
 bool TWindowsSingleInstance::otherInstanceRuns() const {
-    return !FPrimary && TWindowsMessages::findRunning();
+    return !FPrimary && FMessages.findRunning();
 }
 
 std::optional<TSingleInstance::TMessageReply>
 TWindowsSingleInstance::handOverMessage(const QByteArray& recipient, const QByteArray& text) {
     if (recipient.size() > qsizetype(kMaxRecipientBytes) || text.size() > qsizetype(kMaxTextBytes))
         return TMessageReply{false, QStringLiteral("Text der Nachricht ist zu lang, bitte kürzen!")};
-    const HWND running = TWindowsMessages::findRunning();
+    const HWND running = FMessages.findRunning();
     if (!running)
         return std::nullopt;
     QByteArray request(4, Qt::Uninitialized);

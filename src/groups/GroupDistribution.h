@@ -30,7 +30,7 @@ class TGroupDistribution {
     // Where a received distribution that cannot be stored is reported.
     void setFailureReport(ReportFn report) { FReport = std::move(report); }
 
-    void setGroupsFile(const QString& path) { FGroupsFile = path; }
+    void SetGroupsFile(const QString& path) { FGroupsFile = path; }
     QString groupsFile() const { return FGroupsFile; }
     QByteArray computerName() const { return FComputerName; }
 

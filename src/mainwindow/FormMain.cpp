@@ -186,7 +186,7 @@ void TFormMain::TimerStartTimer() {
     FDataDirectory = TDataDirectory::prepare(FPlatform.systemInfo->dataRoot(), FBoxes);
     FSnippetFile = FDataDirectory + QStringLiteral("/PalaveroTB.ini");
     FGroupsFile = FDataDirectory + QStringLiteral("/PalaveroGroups.ini");
-    groups().setGroupsFile(FGroupsFile);
+    groups().SetGroupsFile(FGroupsFile);
     groups().RebuildTargetList();
     snippetStore().setSnippetFile(FSnippetFile);
     snippetStore().LoadSnippetFile();
@@ -369,7 +369,6 @@ TTargetList& TFormMain::targetList() { return FSubsystems->targetList(); }
 TUdpEndpoint& TFormMain::endpoint() { return FSubsystems->endpoint(); }
 TDatagramHandler& TFormMain::datagramHandler() { return FSubsystems->handler(); }
 TPresence& TFormMain::presence() { return FSubsystems->presence(); }
-TMessageLog& TFormMain::messageLog() { return FSubsystems->log(); }
 TMessageSender& TFormMain::messageSender() { return FSubsystems->sender(); }
 TMessageReceiver& TFormMain::messageReceiver() { return FSubsystems->receiver(); }
 TGroupDistribution& TFormMain::groups() { return FSubsystems->groups(); }

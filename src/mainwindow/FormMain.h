@@ -22,7 +22,6 @@ class TFormTextbausteine;
 class TGroupDistribution;
 class TLiveSettingsRef;
 class TMainSubsystems;
-class TMessageLog;
 class TPresence;
 class TSnippetStore;
 class TTargetList;
@@ -91,7 +90,6 @@ public:
     TUdpEndpoint& endpoint();
     TDatagramHandler& datagramHandler();
     TPresence& presence();
-    TMessageLog& messageLog();
     TMessageSender& messageSender();
     TMessageReceiver& messageReceiver();
     TGroupDistribution& groups();

@@ -14,7 +14,6 @@ class TTargetFocusRule {
     void ComboBoxTargetKeyDown(); // FTargetByMouse := false
     void ComboBoxTargetSelect();  // focus the editor when chosen by mouse
 
-    bool targetByMouse() const { return FTargetByMouse; }
 
   private:
     std::function<void()> FFocusEditor;

@@ -22,7 +22,7 @@ struct TGroupPeer {
               },
               [this](const QList<QByteArray>& entries) { targets.replaceEntries(isGroupEntry, entries); },
               boxes) {
-        groups.setGroupsFile(QDir(dir).filePath(QStringLiteral("PalaveroGroups.ini")));
+        groups.SetGroupsFile(QDir(dir).filePath(QStringLiteral("PalaveroGroups.ini")));
     }
     TFakeMessageBoxes boxes;
     TTargetList targets;

@@ -90,6 +90,10 @@ std::optional<TNameOrder::Ranks> TNameOrder::rankCharacters(const QCollator& col
 TNameOrder::Key TNameOrder::key(const QString& name) const {
     Key key;
     key.FText = name;
+    if constexpr (kComparesTexts) {
+        key.FWithoutPunctuation = withoutPunctuation(name);
+        return key;
+    }
     const bool ranked = std::all_of(name.cbegin(), name.cend(), [](QChar c) {
         return c.unicode() >= kFirstRanked && c.unicode() <= kLastRanked;
     });
@@ -101,7 +105,7 @@ TNameOrder::Key TNameOrder::key(const QString& name) const {
             return std::nullopt;
         return TRankTables{*skipping, *full};
     }();
-    if (kComparesTexts || !ranked || !tables)
+    if (!ranked || !tables)
         return key;
     key.FRanks.reserve(2 * name.size() + 1);
     for (const QChar c : name) {
@@ -117,7 +121,7 @@ TNameOrder::Key TNameOrder::key(const QString& name) const {
 
 int TNameOrder::compareByCollation(const Key& a, const Key& b) const {
     if constexpr (kComparesTexts) {
-        const int first = FFullCollator.compare(withoutPunctuation(a.FText), withoutPunctuation(b.FText));
+        const int first = FFullCollator.compare(a.FWithoutPunctuation, b.FWithoutPunctuation);
         return first != 0 ? first : FFullCollator.compare(a.FText, b.FText);
     }
     const auto sortKey = [](const QCollator& collator, std::optional<QCollatorSortKey>& slot,

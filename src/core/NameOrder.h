@@ -37,6 +37,8 @@ public:
         // skipped, a zero byte, and then the rank of every character.
         QByteArray FRanks;
         bool FRanked = false;
+        // On Windows: the text without its punctuation, made with the key.
+        QString FWithoutPunctuation;
         // Made when first needed: without the skipped characters, and with them.
         mutable std::optional<QCollatorSortKey> FSortKey;
         mutable std::optional<QCollatorSortKey> FFullSortKey;

@@ -64,6 +64,7 @@ TMainSubsystems::TMainSubsystems(const TContext& c) : FPlatform(c.platform), FSe
         return groupMembersText(FGroups->groupsFile(), group);
     };
     services.sendDatagram = sendDatagram;
+    services.sendRefusal = [this] { return FEndpoint->lastSendRefusal(); };
     FReceiver = std::make_unique<TMessageReceiver>(c.receiveView, c.settings, *c.platform.sound, *FLog);
     FSender = std::make_unique<TMessageSender>(c.sendView, services, *FLog, c.boxes, *FReceiver);
     FReceiver->setLoadTest([this] { return FEndpoint->isFlooded(); });

@@ -12,7 +12,8 @@ namespace {
 
 const QByteArray kContinuation("KVPALAVEROPART");
 
-// A JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
+// A JSON string: quotes, backslashes and control characters (C0, DEL and C1,
+// which a terminal would obey) escaped, the rest as UTF-8.
 QByteArray jsonString(const QString& text) {
     QByteArray out = "\"";
     for (const QChar c : text) {
@@ -33,7 +34,7 @@ QByteArray jsonString(const QString& text) {
             out += "\\t";
             break;
         default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)) // C0, DEL and C1
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();
             else
                 out += QString(c).toUtf8();

@@ -50,6 +50,7 @@ int TSendCommand::sendDirectly(const QByteArray& recipient, const QByteArray& te
     services.sendDatagram = [&endpoint](const QByteArray& host, const QByteArray& datagram) {
         return endpoint.SendDatagram(host, datagram);
     };
+    services.sendRefusal = [&endpoint] { return endpoint.lastSendRefusal(); };
     const TScriptSendResult result = sendScripted(recipient, text, services);
     for (const QString& error : result.errors)
         FBoxes.show(error, IMessageBoxes::Icon::Error);

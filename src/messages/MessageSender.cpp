@@ -45,6 +45,10 @@ void TMessageSender::BitBtnSendClick() {
     for (const QByteArray& host : plan.hosts) {
         const bool sent = FServices.sendDatagram && FServices.sendDatagram(host, datagram);
         FView.setStatusText(sendStatusText(sent, datagram.size()));
+        if (!sent && FServices.sendRefusal) {
+            if (const QString reason = FServices.sendRefusal(); !reason.isEmpty())
+                FBoxes.show(sendFailureText(host, reason));
+        }
         if (sent) {
             FView.clearEditor();
             FReceiver.clearPending();

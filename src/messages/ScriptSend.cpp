@@ -1,6 +1,5 @@
 #include "messages/ScriptSend.h"
 
-#include "core/Ansi.h"
 #include "net/Datagram.h"
 #include "net/HostName.h"
 
@@ -30,9 +29,11 @@ TScriptSendResult sendScripted(const QByteArray& recipient, const QByteArray& me
     for (const QByteArray& host : plan.hosts) {
         if (services.sendDatagram && services.sendDatagram(host, datagram))
             continue;
-        const QString reason = HostName::isKnown(host) ? QStringLiteral("kein Netz erreichbar")
-                                                       : QStringLiteral("unbekannter Empfänger");
-        result.errors << QStringLiteral("Nachricht an %1 nicht gesendet: %2.").arg(Ansi::toUnicode(host), reason);
+        QString reason = services.sendRefusal ? services.sendRefusal() : QString();
+        if (reason.isEmpty())
+            reason = HostName::isKnown(host) ? QStringLiteral("kein Netz erreichbar")
+                                             : QStringLiteral("unbekannter Empfänger");
+        result.errors << sendFailureText(host, reason);
     }
     result.sent = result.errors.isEmpty() && !plan.hosts.isEmpty();
     if (plan.hosts.isEmpty())

@@ -1,5 +1,6 @@
 #include "messages/SendPlan.h"
 
+#include "core/Ansi.h"
 #include "core/TextUtil.h"
 
 namespace {
@@ -32,6 +33,10 @@ QByteArray resolveGroup(const QByteArray& recipient, const TSendServices& servic
 }
 
 } // namespace
+
+QString sendFailureText(const QByteArray& host, const QString& reason) {
+    return QStringLiteral("Nachricht an %1 nicht gesendet: %2.").arg(Ansi::toUnicode(host), reason);
+}
 
 TSendPlan planSend(const QByteArray& typedRecipient, const TSendServices& services) {
     TSendPlan plan;

@@ -20,6 +20,9 @@ struct TSendServices {
     std::function<std::optional<QByteArray>(const QByteArray& group)> groupMembers;
     // SendDatagram of the endpoint: host is an address, a host name or "*"; true on success.
     std::function<bool(const QByteArray& host, const QByteArray& datagram)> sendDatagram;
+    // Why the last sendDatagram refused its destination (an address that is not
+    // one computer's); empty, or unset, when it merely failed.
+    std::function<QString()> sendRefusal;
 };
 
 // Where one message goes, by the sending rules: a group entry "<name>" is
@@ -36,6 +39,9 @@ struct TSendPlan {
     // The hosts to send to, in order: an address, a name or "*"; empty ones left out.
     QList<QByteArray> hosts;
 };
+
+// "Nachricht an PC-X nicht gesendet: <reason>.": one destination that failed.
+QString sendFailureText(const QByteArray& host, const QString& reason);
 
 // The plan for the recipient text as typed. Uses the lookups of the services;
 // failures while the group is read leave the text as it was.

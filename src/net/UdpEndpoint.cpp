@@ -187,12 +187,29 @@ bool TUdpEndpoint::SendDatagram(const QByteArray& host, const QByteArray& text) 
     }
 
     FLastSendUnreachable = false;
+    FLastSendRefusal.clear();
     TIpAddress address;
     if (!resolve(host, address) || !isOpen())
         return false;
+    // A name or a number such as "0xffffffff" may resolve to an address that
+    // would take a reply to the whole network.
+    if (!isOneComputer(address)) {
+        FLastSendRefusal = QStringLiteral("%1 ist keine Adresse eines einzelnen Computers").arg(address.toString());
+        return false;
+    }
     if (address.isIPv6())
         return FSocket6 && sendTo(*FSocket6, text, address);
     return sendTo(*FSocket4, text, address);
+}
+
+bool TUdpEndpoint::isOneComputer(const TIpAddress& address) {
+    quint32 ip = 0;
+    if (!address.toIPv4(ip))
+        return !address.isMulticast() && !address.isAnyIPv6() && !address.isNull();
+    if (ip == 0 || (ip >> 28) >= 0xE) // 0.0.0.0, multicast, 240.0.0.0/4 and 255.255.255.255
+        return false;
+    broadcastTargets(); // the local networks, looked at anew
+    return !FNetworkEdges.contains(ip);
 }
 
 bool TUdpEndpoint::sendTo(IDatagramSocket& socket, const QByteArray& wire, const TIpAddress& to) {

@@ -44,9 +44,16 @@ class TUdpEndpoint : public QObject {
     // Sends text (Windows-1252) to a dotted IPv4 address or a computer name, or
     // by broadcast for "*". Opens a closed endpoint first. A text longer than
     // 8 092 bytes is refused with a message; other failures return false silently.
+    // A destination that is not one computer after name resolution (a broadcast
+    // or network address of a local network, 0.0.0.0, 255.255.255.255,
+    // multicast, 240.0.0.0/4) is refused: nothing is sent, and
+    // lastSendRefusal() says why.
     bool SendDatagram(const QByteArray& host, const QByteArray& text);
     // Whether the latest failed send failed only because no network was reachable.
     bool lastSendUnreachable() const { return FLastSendUnreachable; }
+    // Why the latest send to one computer was refused ("255.255.255.255 ist keine
+    // Adresse eines einzelnen Computers"); empty when it was not refused.
+    const QString& lastSendRefusal() const { return FLastSendRefusal; }
     INetworkInfo& networkInfo() const { return FNet; }
 
     // The port every datagram is sent to: the program's port, which holds also
@@ -94,6 +101,8 @@ class TUdpEndpoint : public QObject {
     // received datagrams are handled, where answers share one look a second.
     const QList<TIpAddress>& broadcastTargets();
     bool resolve(const QByteArray& host, TIpAddress& address) const;
+    // Whether a datagram to address reaches one computer only (loopback does).
+    bool isOneComputer(const TIpAddress& address);
 
     INetworkInfo& FNet;
     IMessageBoxes& FBoxes;
@@ -117,6 +126,7 @@ class TUdpEndpoint : public QObject {
     QByteArray FSourceText; // FSourceAddress as text
     QByteArray FNameBuffer;
     bool FLastSendUnreachable = false;
+    QString FLastSendRefusal;
     // The local addresses for the own-datagram filter and the network and
     // broadcast addresses of the local networks, fetched at most once per second
     // while datagrams stream in.

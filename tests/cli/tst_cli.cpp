@@ -93,6 +93,11 @@ void TestCli::jsonLine_data() {
     QTest::newRow("quotes, backslashes, line breaks, control characters")
         << QByteArray("PC-B") << QByteArray("\"a\\b\"\r\n\tc\x01")
         << head + "\"text\": \"\\\"a\\\\b\\\"\\r\\n\\tc\\u0001\"}";
+    QTest::newRow("C1 controls escaped, single guillemet and ellipsis kept")
+        << QByteArray("PC-\x90") << QByteArray("\x81\x8d\x8f\x90\x9d \x9b\x85 \x7f")
+        << QByteArray("{\"from\": \"PC-\\u0090\", \"address\": \"10.77.0.2\", \"time\": "
+                      "\"2026-12-10T09:15:02+01:00\", \"text\": \"\\u0081\\u008d\\u008f\\u0090\\u009d "
+                      "\xe2\x80\xba\xe2\x80\xa6 \\u007f\"}");
     QTest::newRow("sender with an umlaut")
         << QByteArray("PC-\xc4") << QByteArray("x")
         << QByteArray("{\"from\": \"PC-\xc3\x84\", \"address\": \"10.77.0.2\", \"time\": \"2026-12-10T09:15:02+01:00\", "

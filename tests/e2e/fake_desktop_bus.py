@@ -1,10 +1,12 @@
 """Minimal desktop services on a session bus, for end-to-end tests.
 
-    python3 fake_desktop_bus.py [--notifications] [--watcher]
+    python3 fake_desktop_bus.py [--notifications [--body-markup]] [--watcher]
 
 --notifications owns org.freedesktop.Notifications: every Notify call is
 printed as one JSON line {"notify": {...}}; the line "click <id>" on standard
-input emits ActionInvoked(id, "default").
+input emits ActionInvoked(id, "default"). --body-markup announces the
+capability "body-markup" (the body is read as markup, as dunst, xfce4-notifyd
+and GNOME read it).
 --watcher owns org.kde.StatusNotifierWatcher with a registered host: every
 RegisterStatusNotifierItem call is printed as {"registered": <service>, "sender": <bus name>}.
 Prints {"ready": true} once the names are owned. Needs python3-dbus and python3-gi.
@@ -43,7 +45,7 @@ class Notifications(dbus.service.Object):
 
     @dbus.service.method(NOTIFY_IFACE, in_signature="", out_signature="as")
     def GetCapabilities(self):
-        return ["body", "actions"]
+        return ["body", "actions"] + (["body-markup"] if "--body-markup" in sys.argv else [])
 
     @dbus.service.method(NOTIFY_IFACE, in_signature="", out_signature="ssss")
     def GetServerInformation(self):

@@ -166,6 +166,31 @@ class NotifyTest(unittest.TestCase):
             self.check_notification(lines)
             self.assertIsNone(app.poll())
 
+    def test_peer_text_is_never_markup(self):
+        """Links, remote pictures and tags of a peer show as written: escaped
+        for a service that reads the body as markup, as they are for one that
+        does not."""
+        if not os.environ.get("PALAVERO_BIN"):
+            raise unittest.SkipTest("PALAVERO_BIN is not set")
+        text = '<b>fett</b> & <a href="http://x.invalid/">hier</a> <img src="http://x.invalid/b.png"> \'q\''
+        for flags, body in ((("--body-markup",), "&lt;b&gt;fett&lt;/b&gt; &amp; &lt;a href=&quot;http://x.invalid/"
+                                                  "&quot;&gt;hier&lt;/a&gt; &lt;img src=&quot;http://x.invalid/"
+                                                  "b.png&quot;&gt; 'q'"),
+                            ((), text)):
+            with self.subTest(flags=flags), Desktop(tray=True) as desk:
+                server, lines = self.services("--notifications", *flags)
+                app = self.start(desk)
+                self.assertTrue(wait_for(lambda: desk.tray_icons(), timeout=15), "no XEmbed tray icon")
+                self.send(b"PC&T:KVPALAVERODATA:" + text.encode("cp1252"))
+                note = lines.next("notify")
+                self.assertEqual(note["body"], body)
+                self.assertEqual(note["summary"], "Palavero von PC&T")  # plain text by the protocol
+                self.assertIsNone(app.poll())
+                app.kill()
+                app.wait(10)
+                server.kill()
+                server.wait(10)
+
 
 if __name__ == "__main__":
     lan.main()

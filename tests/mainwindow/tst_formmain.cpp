@@ -83,6 +83,11 @@ struct Fixture {
     TPlatform platform;
     TFakeSystemInfo* system;
     std::unique_ptr<TFormMain> form;
+    // The start timer as the window armed it. The fixture stops it: when it
+    // fires by itself (after 50 ms, or much later on a loaded machine) it
+    // hides the window in the middle of a test; startUp() runs it instead.
+    bool startTimerArmed = false;
+    int startTimerInterval = 0;
 
     explicit Fixture(const QLocale& locale = QLocale(QLocale::German, QLocale::Germany), int fontSize = 9) {
         auto sys = std::make_unique<TFakeSystemInfo>();
@@ -104,6 +109,9 @@ struct Fixture {
         cl.port = freePort();
         cl.fontSize = fontSize;
         form = std::make_unique<TFormMain>(platform, boxes, cl);
+        startTimerArmed = form->TimerStart.isActive();
+        startTimerInterval = form->TimerStart.interval();
+        form->TimerStart.stop();
     }
     ~Fixture() {
         if (form)
@@ -245,8 +253,8 @@ void TestFormMain::initialState() {
     QCOMPARE(f.form->BitBtnSend->text(), QStringLiteral("&Senden"));
     QCOMPARE(f.form->BitBtnSendToAll->text(), QStringLiteral("An &alle"));
     QCOMPARE(f.form->computerName(), QByteArray("PC-TEST"));
-    QVERIFY(f.form->TimerStart.isActive());
-    QCOMPARE(f.form->TimerStart.interval(), 50);
+    QVERIFY(f.startTimerArmed);
+    QCOMPARE(f.startTimerInterval, 50);
     QCOMPARE(f.form->StatusBarMain->height(), 19);
     QCOMPARE(f.form->StatusBarMain->panel(0)->width(), 250);
 }
@@ -1021,11 +1029,14 @@ void TestFormMain::noTextClippedAtAnyFontSize() {
     qApp->setStyleSheet(Pictures::styleSheet());
     Fixture f(QLocale(QLocale::German, QLocale::Germany), size);
     f.form->views().SendMessage1Click();
-    if (narrowest)
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    if (narrowest) {
         f.form->resize(f.form->minimumWidth(), f.form->height());
-    if (narrowest)
         QTRY_COMPARE(f.form->width(), f.form->minimumWidth());
+    }
     QVERIFY(f.form->width() >= f.form->minimumWidth());
+    // Laid out: every pending layout request has been handled.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
 
     QList<QWidget*> texts;

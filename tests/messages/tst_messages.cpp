@@ -131,6 +131,8 @@ struct TRig {
     QMap<QByteArray, QByteArray> groups; // group name -> "Members"
     QList<TSent> sent;
     QSet<QByteArray> unreachable;
+    QMap<QByteArray, QString> refused; // host -> why the endpoint refuses it
+    QString lastRefusal;
 
     TMessageLog log{settings, boxes, desktop, [this] { return dataDir; }};
     std::unique_ptr<TMessageReceiver> receiver;
@@ -165,8 +167,10 @@ struct TRig {
                     QStringLiteral("Text der Nachricht ist zu lang, bitte kürzen!"));
                 return false;
             }
-            return !host.startsWith('<') && !unreachable.contains(host);
+            lastRefusal = refused.value(host);
+            return !host.startsWith('<') && !unreachable.contains(host) && lastRefusal.isEmpty();
         };
+        services.sendRefusal = [this] { return lastRefusal; };
         receiver = std::make_unique<TMessageReceiver>(*view, settings, sound, log);
         view->follow(*receiver);
         sender = std::make_unique<TMessageSender>(*view, services, log, boxes, *receiver);
@@ -234,6 +238,7 @@ class TestMessages : public QObject {
     void sendDestinations();
     void sendOutcome_data();
     void sendOutcome();
+    void refusedDestinationIsNamed();
     void sentEntryBeforeRecipient_data();
     void sentEntryBeforeRecipient();
     void infoWord();
@@ -603,6 +608,11 @@ void TestMessages::sendFromScript_data() {
         << QByteArray("PC1, PC2") << QByteArray("Hallo") << both << QStringList{"192.168.10.11"}
         << QStringList{"192.168.10.11", "192.168.10.12"} << false
         << QStringList{QStringLiteral("Nachricht an 192.168.10.11 nicht gesendet: kein Netz erreichbar.")};
+    QTest::newRow("a name that is no single computer")
+        << QByteArray("0xffffffff, PC2") << QByteArray("Hallo") << both << QStringList()
+        << QStringList{"0xffffffff", "192.168.10.12"} << false
+        << QStringList{QStringLiteral("Nachricht an 0xffffffff nicht gesendet: 255.255.255.255 ist keine Adresse "
+                                      "eines einzelnen Computers.")};
 }
 
 void TestMessages::sendFromScript() {
@@ -620,6 +630,7 @@ void TestMessages::sendFromScript() {
                            t.section(QLatin1Char('='), 1).toLatin1());
     for (const QString& u : unreachable)
         rig.unreachable.insert(u.toLatin1());
+    rig.refused.insert("0xffffffff", QStringLiteral("255.255.255.255 ist keine Adresse eines einzelnen Computers"));
     rig.groupFileExists = true;
     rig.groups.insert("Team", "PC1, PC2, PC3");
     rig.sendBefore("zuletzt", "PC3");
@@ -711,6 +722,21 @@ void TestMessages::sendOutcome() {
         QVERIFY(rig.view->events.at(clear - 1).startsWith(QStringLiteral("status:Nachricht gesendet")));
         QCOMPARE(rig.view->events.at(clear + 1), QStringLiteral("hide"));
     }
+}
+
+// A reply to a peer whose name resolves to a broadcast address is not sent;
+// a box names the recipient and the reason, the draft stays.
+void TestMessages::refusedDestinationIsNamed() {
+    TRig rig;
+    rig.refused.insert("0xffffffff", QStringLiteral("255.255.255.255 ist keine Adresse eines einzelnen Computers"));
+    rig.view->message = "Antwort";
+    rig.view->recipient = "0xffffffff";
+    rig.sender->BitBtnSendClick();
+    QCOMPARE(rig.hosts(), bytesList({QStringLiteral("0xffffffff")}));
+    QCOMPARE(rig.boxes.texts(), QStringList{QStringLiteral("Nachricht an 0xffffffff nicht gesendet: 255.255.255.255 "
+                                                           "ist keine Adresse eines einzelnen Computers.")});
+    QCOMPARE(rig.view->status, QStringLiteral("Nachricht nicht gesendet! 30 Bytes"));
+    QCOMPARE(rig.view->message, QByteArray("Antwort"));
 }
 
 void TestMessages::sentEntryBeforeRecipient_data() {

@@ -176,6 +176,8 @@ class TestNet : public QObject {
     void opensOnDemand();
     void hostByName();
     void unresolvableHostFailsSilently();
+    void onlyOneComputerIsSentTo_data();
+    void onlyOneComputerIsSentTo();
     void receiveBufferIsEnlarged();
     void smallReceiveBufferNote_data();
     void smallReceiveBufferNote();
@@ -686,6 +688,43 @@ void TestNet::unresolvableHostFailsSilently() {
     QVERIFY(!f.endpoint.SendDatagram("", "PC-TEST:KVPALAVERODATA:x"));
     QVERIFY(f.boxes.boxes.isEmpty());
     QVERIFY(f.wire.take().isEmpty());
+}
+
+void TestNet::onlyOneComputerIsSentTo_data() {
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QString>("refused"); // the address named, empty when it is sent to
+    QTest::newRow("this computer") << QByteArray("127.0.0.1") << QString();
+    QTest::newRow("a computer of the local network") << QByteArray("127.0.0.6") << QString();
+    QTest::newRow("by name") << QByteArray("localhost") << QString();
+    QTest::newRow("limited broadcast") << QByteArray("255.255.255.255") << QStringLiteral("255.255.255.255");
+    QTest::newRow("hexadecimal") << QByteArray("0xffffffff") << QStringLiteral("255.255.255.255");
+    QTest::newRow("one number") << QByteArray("4294967295") << QStringLiteral("255.255.255.255");
+    QTest::newRow("unspecified") << QByteArray("0.0.0.0") << QStringLiteral("0.0.0.0");
+    QTest::newRow("multicast") << QByteArray("224.0.0.1") << QStringLiteral("224.0.0.1");
+    QTest::newRow("reserved") << QByteArray("240.0.0.1") << QStringLiteral("240.0.0.1");
+    QTest::newRow("broadcast of the local network") << QByteArray("127.0.0.7") << QStringLiteral("127.0.0.7");
+    QTest::newRow("its hexadecimal form") << QByteArray("0x7f000007") << QStringLiteral("127.0.0.7");
+    QTest::newRow("network of the local network") << QByteArray("127.0.0.4") << QStringLiteral("127.0.0.4");
+}
+
+// A reply goes to one computer or nowhere: a name that resolves to a broadcast,
+// network, unspecified or multicast address is refused, and says why.
+void TestNet::onlyOneComputerIsSentTo() {
+    QFETCH(QByteArray, host);
+    QFETCH(QString, refused);
+    TNetFixture f;
+    f.net.addresses = {iface("127.0.0.5", 30)};
+    QVERIFY(f.start());
+    const QByteArray text = "PC-TEST:KVPALAVERODATA:Antwort";
+    QCOMPARE(f.endpoint.SendDatagram(host, text), refused.isEmpty());
+    if (refused.isEmpty()) {
+        QCOMPARE(f.wire.take(), QList<QByteArray>{text});
+        QVERIFY(f.endpoint.lastSendRefusal().isEmpty());
+    } else {
+        QCOMPARE(f.endpoint.lastSendRefusal(), refused + QStringLiteral(" ist keine Adresse eines einzelnen Computers"));
+        QVERIFY(f.wire.take().isEmpty());
+    }
+    QVERIFY(f.boxes.boxes.isEmpty());
 }
 
 void TestNet::receiveBufferIsEnlarged() {

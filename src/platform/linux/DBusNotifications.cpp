@@ -47,6 +47,9 @@ TDBusNotifications::TDBusNotifications(const QDBusConnection& bus, QObject* pare
             [this](const QString&, const QString&, const QString& owner) {
                 FAvailable = !owner.isEmpty();
                 FOwnerChanged = true;
+                FBodyMarkup = true;
+                if (FAvailable)
+                    askCapabilities();
             });
     // The first look does not hold up the start.
     const QDBusMessage hasOwner =
@@ -60,6 +63,21 @@ TDBusNotifications::TDBusNotifications(const QDBusConnection& bus, QObject* pare
             FAvailable = owned.isValid() && owned.value();
         call->deleteLater();
     });
+    askCapabilities();
+}
+
+void TDBusNotifications::askCapabilities() {
+    auto* call = new QDBusPendingCallWatcher(FProxy->asyncCall(QStringLiteral("GetCapabilities")), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        const QDBusPendingReply<QStringList> reply = *w;
+        w->deleteLater();
+        if (reply.isValid())
+            FBodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+    });
+}
+
+QString TDBusNotifications::bodyFor(const QString& text) const {
+    return FBodyMarkup ? text.toHtmlEscaped() : text;
 }
 
 TDBusNotifications::~TDBusNotifications() = default;
@@ -76,7 +94,7 @@ bool TDBusNotifications::notify(const QString& summary, const QString& body) {
     // Sent without waiting for the answer: the message is shown at once.
     auto* call = new QDBusPendingCallWatcher(
         FProxy->asyncCall(QStringLiteral("Notify"), QStringLiteral("Palavero Lite"), uint(0), QStringLiteral("palavero"),
-                          summary, body, QStringList{DefaultAction, QStringLiteral("Anzeigen")}, hints,
+                          summary, bodyFor(body), QStringList{DefaultAction, QStringLiteral("Anzeigen")}, hints,
                           int(kExpireMs)),
         this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, summary, body](QDBusPendingCallWatcher* w) {

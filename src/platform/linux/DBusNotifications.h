@@ -9,7 +9,10 @@ class TNotificationsProxy;
 
 // Notifications through org.freedesktop.Notifications: the program's name,
 // its icon and desktop entry ("palavero"), a default action that reports a
-// click, and the shown time of the tray balloon (5 s).
+// click, and the shown time of the tray balloon (5 s). Text is text: a
+// service that reads the body as markup ("body-markup") gets it escaped, so a
+// peer's "<a href=…>" or "<img src=…>" shows as written; the summary is plain
+// text by the protocol and goes as it is.
 class TDBusNotifications : public TNotifications {
     Q_OBJECT
 public:
@@ -23,13 +26,18 @@ public:
 
     bool isAvailable() const override;
     bool notify(const QString& summary, const QString& body) override;
+    // The body as the service is sent it: escaped where it reads markup.
+    QString bodyFor(const QString& text) const;
 
 private:
     void onActionInvoked(uint id, const QString& action);
+    void askCapabilities();
 
     QDBusConnection FBus;
     TNotificationsProxy* FProxy = nullptr;
     QSet<uint> FShown; // ids of this program's notifications
     bool FAvailable = false;    // the service has an owner on the bus
     bool FOwnerChanged = false; // a change was heard before the first look was answered
+    // Until the service has said otherwise, its body is taken to be markup.
+    bool FBodyMarkup = true;
 };

@@ -1,6 +1,7 @@
 #include "core/FileReplace.h"
 
 #include "core/FileErrorText.h"
+#include "core/PrivateFiles.h"
 #include "core/SystemError.h"
 
 #include <QDir>
@@ -77,7 +78,7 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason) {
         file.setFileName(newFileName(path));
         SystemError::clear();
         // Unbuffered: an error of any write (a full disk) shows at that write.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        if (PrivateFiles::createNew(file, QIODevice::WriteOnly | QIODevice::Unbuffered))
             break;
         const int error = SystemError::last();
         if (error != EEXIST || attempt == kNameAttempts)
@@ -96,9 +97,6 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason) {
             return cancel(SystemError::last(), file.error());
         done += qsizetype(n);
     }
-    // The new file keeps the permissions of the old one.
-    if (old.exists())
-        file.setPermissions(old.permissions());
     file.close();
     if (file.error() != QFileDevice::NoError)
         return cancel(0, file.error());

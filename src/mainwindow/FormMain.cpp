@@ -87,8 +87,9 @@ TFormMain::TFormMain(TPlatform& platform, IMessageBoxes& boxes, const TCommandLi
 
     setupUi(this, commandLine.fontSize);
     // The longest status texts: the largest datagram received in any month
-    // (the date may name it), the sender's and the logout text.
-    QStringList widest = TMessageSender::statusTexts() << TPresence::logoutStatusText();
+    // (the date may name it), the sender's, the logout text and the full list's.
+    QStringList widest = TMessageSender::statusTexts() << TPresence::logoutStatusText()
+                                                       << TPresence::listFullStatusText();
     for (int month = 1; month <= 12; ++month)
         widest << TDatagramHandler::receivedStatusText(
             Datagram::kBufferSize, Timestamp::text(QDateTime(QDate(2088, month, 28), QTime(20, 58, 58))));

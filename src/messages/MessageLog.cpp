@@ -1,6 +1,7 @@
 #include "messages/MessageLog.h"
 
 #include "core/FileErrorText.h"
+#include "core/PrivateFiles.h"
 #include "core/SystemError.h"
 #include "core/Timestamp.h"
 
@@ -55,11 +56,18 @@ void TMessageLog::writeEntries(const QByteArray& entry) {
     QFile file(path);
     SystemError::clear();
     // Unbuffered: an error (a full disk) shows at the write, not at a flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        showError(FileErrorText::message(QStringLiteral("Fehler beim Öffnen der Log-Datei: "), path,
-                              FileErrorText::reason(SystemError::last(), file.error(), path)));
+    // A link or another user's file planted in its place is not written to.
+    // Such a refusal is said once until the log is written again.
+    QString refusal;
+    if (!PrivateFiles::openForAppend(file, &refusal)) {
+        if (!refusal.isEmpty() && std::exchange(FRefusalSaid, true))
+            return;
+        if (refusal.isEmpty())
+            refusal = FileErrorText::reason(SystemError::last(), file.error(), path);
+        showError(FileErrorText::message(QStringLiteral("Fehler beim Öffnen der Log-Datei: "), path, refusal));
         return;
     }
+    FRefusalSaid = false;
     const qint64 before = file.size();
     SystemError::clear();
     if (file.write(entry) == entry.size() && file.error() == QFileDevice::NoError) {

@@ -70,5 +70,6 @@ class TMessageLog : public QObject {
     std::function<QByteArray()> FClock;
     bool FErrorBoxOpen = false;
     bool FWriteFailed = false;
+    bool FRefusalSaid = false; // a link or a foreign file in the log's place was said
     QByteArray FQueued; // gathered entries not yet written, oldest first
 };

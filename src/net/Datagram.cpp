@@ -75,6 +75,8 @@ qsizetype TDatagram::SplitSenderName(QByteArrayView text) {
 }
 
 bool TDatagram::isComputerName(QByteArrayView name) {
+    if (name.size() > kMaxNameLength)
+        return false;
     bool onlyDigitsAndDots = true;
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);

@@ -56,7 +56,9 @@ struct TDatagram {
     // '"', a blank or a control character, or one made of digits and dots only,
     // would be read as another recipient (a list, everyone, a group, an address)
     // when the user answers; datagrams that carry one are ignored.
+    // A name longer than kMaxNameLength bytes (no computer's is) is none either.
     static bool isComputerName(QByteArrayView name);
+    static constexpr qsizetype kMaxNameLength = 255;
 };
 
 Q_DECLARE_METATYPE(TDatagram)

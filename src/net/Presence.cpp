@@ -1,6 +1,7 @@
 #include "net/Presence.h"
 
 #include "net/Datagram.h"
+#include "net/NetLog.h"
 
 TPresence::TPresence(const QByteArray& computerName, const QString& userName, TUdpEndpoint& endpoint,
                      TTargetList& targets, IMessageBoxes& boxes, QObject* parent)
@@ -59,13 +60,23 @@ void TPresence::TimerCheckLonelinessTimer() {
     AnnouncePresence(true);
 }
 
+void TPresence::listSender(const TDatagram& datagram) {
+    if (FTargets.AddRemoteComputer(datagram.senderName, datagram.source) || !FTargets.isFull() || FListFullSaid)
+        return;
+    if (FTargets.find(datagram.senderName, Qt::CaseSensitive))
+        return;
+    FListFullSaid = true;
+    qCWarning(lcPalaveroNet).noquote() << listFullStatusText();
+    Q_EMIT statusText(listFullStatusText());
+}
+
 void TPresence::onConnect(const TDatagram& datagram) {
-    FTargets.AddRemoteComputer(datagram.senderName, datagram.source);
+    listSender(datagram);
     AnnouncePresence(false);
 }
 
 void TPresence::onRefresh(const TDatagram& datagram) {
-    FTargets.AddRemoteComputer(datagram.senderName, datagram.source);
+    listSender(datagram);
 }
 
 void TPresence::onDisconnect(const TDatagram& datagram) {
@@ -112,6 +123,10 @@ void TPresence::CheckUserChange(const QString& currentUser) {
         SendDisconnect();
     FEndpoint.close();
     FUserName = currentUser;
+}
+
+QString TPresence::listFullStatusText() {
+    return QStringLiteral("Liste voll: %L1 Computer").arg(TTargetList::kMaxComputers);
 }
 
 QString TPresence::logoutStatusText() {

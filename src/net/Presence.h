@@ -23,6 +23,8 @@ public:
     static constexpr int kLonelinessIntervalMs = 10000;
     // "Sending Logout Message": the status text when the session ends.
     static QString logoutStatusText();
+    // Said once when the target list is full and a new computer is not listed.
+    static QString listFullStatusText();
 
     TPresence(const QByteArray& computerName, const QString& userName, TUdpEndpoint& endpoint,
               TTargetList& targets, IMessageBoxes& boxes, QObject* parent = nullptr);
@@ -70,6 +72,8 @@ Q_SIGNALS:
     void statusText(const QString& text);
 
 private:
+    // Lists the sender; says once when the list is full.
+    void listSender(const TDatagram& datagram);
     bool announce(bool connect);
     void onLockOrDisconnect();
     void onUnlockOrConnect(const ISystemInfo& system);
@@ -85,4 +89,5 @@ private:
     QTimer FTimerCheckLoneliness;
     TNetworkWatch FNetworkWatch; // started when the program starts without a network
     bool FLonelinessDone = false;
+    bool FListFullSaid = false;
 };

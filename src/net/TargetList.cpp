@@ -59,7 +59,7 @@ TTargetList::Entry* TTargetList::makeEntry(const QByteArray& text, const QByteAr
 }
 
 bool TTargetList::AddRemoteComputer(const QByteArray& name, const QByteArray& address) {
-    if (name == FOwnName)
+    if (name == FOwnName || isFull())
         return false;
     // One look-up: a listed name leaves the set as it was.
     if (!FTexts.insert(name))

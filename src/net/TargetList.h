@@ -31,9 +31,16 @@ public:
     explicit TTargetList(const QByteArray& ownName, QObject* parent = nullptr);
     ~TTargetList() override;
 
-    // Adds an entry unless the name is the own computer's or already listed;
-    // returns whether it was added.
+    // At most this many entries are added by AddRemoteComputer: a stream of
+    // ever new names from the network cannot grow the list without end.
+    static constexpr int kMaxComputers = 100000;
+
+    // Adds an entry unless the name is the own computer's or already listed,
+    // or the list is full; returns whether it was added.
     bool AddRemoteComputer(const QByteArray& name, const QByteArray& address);
+    bool isFull() const { return count() >= FLimit; }
+    // For tests: another bound than kMaxComputers.
+    void setLimit(int limit) { FLimit = limit; }
     // Removes the entry with exactly this text; returns whether there was one.
     bool RemoveRemoteComputer(const QByteArray& name);
     // Removes the entry at the row (for example a stale group entry).
@@ -84,6 +91,7 @@ private:
     void mergeEntries(std::vector<Entry*> kept, std::vector<Entry*> added);
 
     QByteArray FOwnName;
+    int FLimit = kMaxComputers;
     TNameOrder FOrder;
     // Sorted by key; inserting costs the same at any length. The entries are
     // owned here and deleted when they leave: plain pointers move in one copy

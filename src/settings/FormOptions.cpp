@@ -202,6 +202,10 @@ void TFormOptions::showEvent(QShowEvent* event) {
 
 void TFormOptions::BitBtnOkClick() {
     SaveSettings();
+    if (!FSettingsSaved && !FStore.lastError().isEmpty())
+        FBoxes.show(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: ") +
+                        QDir::toNativeSeparators(FStore.filePath()) + QStringLiteral("\r\n") + FStore.lastError(),
+                    IMessageBoxes::Icon::Error);
     updateAutostart();
     accept();
 }

@@ -4,6 +4,7 @@
 
 #include "core/FileRead.h"
 #include "core/FileReplace.h"
+#include "core/PrivateFiles.h"
 #include "settings/IniText.h"
 
 #include <QDir>
@@ -18,11 +19,13 @@ const QString kGroup = QString::fromLatin1(TSettingsStore::kGroup);
 
 // The file's bytes; a missing file gives none. False when it cannot be read
 // (the German reason goes to the settings' log category).
-bool readFile(const QString& path, QByteArray& bytes) {
+bool readFile(const QString& path, QByteArray& bytes, QString* why = nullptr) {
     QString reason;
     if (FileRead::readAll(path, TSettingsStore::kMaxFileSize, &bytes, &reason) != FileRead::Status::Unreadable)
         return true;
     qCWarning(lcSettings).noquote() << "cannot read" << path << reason;
+    if (why)
+        *why = reason;
     return false;
 }
 
@@ -50,18 +53,23 @@ bool TSettingsStore::readValues(const QStringList& names, QList<std::optional<QS
 }
 
 bool TSettingsStore::writeValues(const QList<QPair<QString, QString>>& values) const {
-    if (!QDir().mkpath(QFileInfo(FFilePath).absolutePath())) {
+    if (!PrivateFiles::makePath(QFileInfo(FFilePath).absolutePath())) {
         qCWarning(lcSettings) << "cannot create the folder of" << FFilePath;
         return false;
     }
-    // The other groups and lines of the file stay as they stand.
+    FLastError.clear();
+    // The other groups and lines of the file stay as they stand. A file that
+    // has grown too large would never be saved again: that is said.
     QByteArray bytes;
-    if (!readFile(FFilePath, bytes))
+    QString reason;
+    if (!readFile(FFilePath, bytes, &reason)) {
+        if (QFileInfo(FFilePath).size() > kMaxFileSize)
+            FLastError = reason;
         return false;
+    }
     TIniText ini = TIniText::fromBytes(bytes);
     for (const auto& [name, text] : values)
         ini.setValue(kGroup, name, text);
-    QString reason;
     if (!FileReplace::write(FFilePath, ini.toBytes(), &reason)) {
         qCWarning(lcSettings) << "cannot write" << FFilePath << reason;
         return false;

@@ -1,5 +1,7 @@
 #include "settings/SettingsStore.h"
 
+#include "settings/ShortcutCode.h"
+
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -70,7 +72,15 @@ bool TSettingsStore::readSwitch(const QVariant& stored, bool fallback) {
 quint16 TSettingsStore::readCode(const QVariant& stored) {
     int value = 0;
     // The hot-key field holds 16 bits; a larger number keeps its low 16 bits.
-    return readDecimal(stored, value) ? quint16(value) : 0;
+    if (!readDecimal(stored, value))
+        return 0;
+    const auto code = quint16(value);
+    // Only a key with Shift, Ctrl and Alt is a hot key: other bits, or a key
+    // the program does not know, would grab a bare key system-wide.
+    if ((code & ~(0x00FF | ShortcutCode::kModifierMask)) != 0 ||
+        ShortcutCode::toKeyCombination(code).key() == Qt::Key(0))
+        return 0;
+    return code;
 }
 
 QString TSettingsStore::readText(const QVariant& stored) {

@@ -39,8 +39,11 @@ class TSettingsStore {
     bool load(TSettingsValues& values) const;
 
     // Writes the six values as strings into the group [Settings]; the file is
-    // replaced as a whole (new file, then rename). False on failure.
+    // replaced as a whole (new file, then rename). False on failure; a file
+    // that has grown beyond kMaxFileSize is neither read nor replaced, and
+    // lastError() says so (empty for the failures that pass silently).
     bool save(const ILiveSettings& values) const;
+    const QString& lastError() const { return FLastError; }
 
     // The reading rules for one stored value (an invalid QVariant is a missing value).
     static bool readSwitch(const QVariant& stored, bool fallback);
@@ -55,4 +58,5 @@ class TSettingsStore {
     bool writeValues(const QList<QPair<QString, QString>>& values) const;
 
     QString FFilePath;
+    mutable QString FLastError;
 };

@@ -1,10 +1,12 @@
 #include "startup/DataDirectory.h"
 
 #include "core/FileReplace.h"
+#include "core/PrivateFiles.h"
 #include "platform/MessageBoxes.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -23,12 +25,12 @@ QString TDataDirectory::pathFor(const QString& root) {
 QString TDataDirectory::prepare(const QString& root, IMessageBoxes& boxes) {
     const QString dir = pathFor(root);
     if (QFileInfo(dir).isDir()) {
+        PrivateFiles::makePath(dir); // closed to others, where it is the user's
         // A replace cut off by a kill leaves its new file beside the store.
         for (const QString& store : kStoreFiles)
             FileReplace::removeLeftovers(dir + QLatin1Char('/') + store);
     } else {
-        QDir().mkpath(dir);
-        if (!QFileInfo(dir).isDir()) {
+        if (!PrivateFiles::makePath(dir)) {
             boxes.show(QStringLiteral("Fehler beim Anlegen des Verzeichnisses: ") + dir + kCrLf + kCrLf +
                            kContactAdmin,
                        IMessageBoxes::Icon::Error);
@@ -37,15 +39,17 @@ QString TDataDirectory::prepare(const QString& root, IMessageBoxes& boxes) {
     }
     // The write test, also for a folder that exists: stores that cannot be
     // written are said at start, not first when a received file is lost. A
-    // test folder left by a killed start is empty and goes first.
+    // test folder left by a killed start is empty and goes first. The test
+    // folder has a fresh name: whatever stands under the old one (a file, a
+    // folder someone planted) says nothing about the right to write.
     QDir d(dir);
     d.rmdir(kTestFolder);
-    if (!d.mkdir(kTestFolder)) {
+    QTemporaryDir probe(dir + QLatin1Char('/') + kTestFolder + QStringLiteral("-XXXXXX"));
+    if (!probe.isValid()) {
         boxes.show(QStringLiteral("Fehler: Das Verzeichnis benötigt Schreibrechte: ") + dir + kCrLf + kCrLf +
                        kContactAdmin,
                    IMessageBoxes::Icon::Error);
         return dir;
     }
-    d.rmdir(kTestFolder);
     return dir;
 }

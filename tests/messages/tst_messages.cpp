@@ -14,7 +14,9 @@
 #include "settings/LiveSettings.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +25,8 @@
 #include <QTextDocument>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <utility>
 
@@ -227,6 +231,9 @@ class TestMessages : public QObject {
     void appendToLog_data();
     void appendToLog();
     void logOpenFailure();
+    void logIsPrivate();
+    void plantedLogIsRefused_data();
+    void plantedLogIsRefused();
     void logErrorBoxesDoNotPileUp();
     void logWriteFailureIsCutBack();
     void openHistory();
@@ -360,6 +367,70 @@ void TestMessages::logOpenFailure() {
     rig.sender->BitBtnSendClick();
     QCOMPARE(rig.boxes.texts(), QStringList{expected});
     QCOMPARE(rig.hosts(), QList<QByteArray>{"PC1"});
+}
+
+// The log is the user's alone: made 0600, and one written open to others by
+// an earlier version is closed.
+void TestMessages::logIsPrivate() {
+    TRig rig;
+    const QString path = rig.log.LogFilePath();
+    rig.log.AppendToLog("eins");
+    const auto others = QFileDevice::Permissions(0x0077);
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6644)));
+    rig.log.AppendToLog("zwei");
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+    QCOMPARE(rig.logBytes(), QByteArray("einszwei"));
+}
+
+void TestMessages::plantedLogIsRefused_data() {
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("boxes"); // a refusal is said once, a failed open each time
+    const QString link = QStringLiteral("Unter diesem Namen steht eine Verknüpfung; ihr wird nicht gefolgt.");
+    QTest::newRow("a link to the shell's start file") << "link" << link << 1;
+    QTest::newRow("a link to nowhere") << "dangling link" << link << 1;
+    QTest::newRow("a fifo") << "fifo" << QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei.") << 1;
+    QTest::newRow("a folder") << "folder" << QStringLiteral("Unter diesem Namen besteht ein Ordner.") << 2;
+    if (::geteuid() == 0)
+        QTest::newRow("another user's file")
+            << "foreign" << QStringLiteral("Die Datei gehört einem anderen Benutzer.") << 1;
+}
+
+// In a data folder others can write to, a link planted under the log's name
+// would get every peer's text appended to the file it points to: the log is
+// refused once, clearly, and the messages still show.
+void TestMessages::plantedLogIsRefused() {
+    QFETCH(QString, planted);
+    QFETCH(QString, reason);
+    QFETCH(int, boxes);
+    TRig rig;
+    const QString path = rig.log.LogFilePath();
+    const QString bashrc = rig.temp.filePath(QStringLiteral("bashrc"));
+    writeFile(bashrc, "# start\n");
+    if (planted == QLatin1String("link"))
+        QVERIFY(QFile::link(bashrc, path));
+    if (planted == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(rig.temp.filePath(QStringLiteral("nowhere")), path));
+    if (planted == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (planted == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    if (planted == QLatin1String("foreign")) {
+        writeFile(path, "fremd");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    rig.receive("geheim", "PC1");
+    rig.receive("noch geheimer", "PC1");
+    rig.log.flushLog();
+    QCOMPARE(rig.boxes.texts().size(), boxes);
+    QCOMPARE(rig.boxes.texts().first(), QStringLiteral("Fehler beim Öffnen der Log-Datei: ") + path +
+                                            QStringLiteral("\r\n") + reason);
+    QVERIFY(rig.view->pane.contains("noch geheimer"));
+    QCOMPARE(readFile(bashrc), QByteArray("# start\n"));
+    QVERIFY(!QFileInfo::exists(rig.temp.filePath(QStringLiteral("nowhere"))));
+    if (planted == QLatin1String("foreign"))
+        QCOMPARE(readFile(path), QByteArray("fremd"));
 }
 
 void TestMessages::logErrorBoxesDoNotPileUp() {

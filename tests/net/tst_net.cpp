@@ -206,6 +206,7 @@ class TestNet : public QObject {
     void ownConnectAddsNothingButIsAnswered();
     void disconnectRemovesSender();
     void addressFixedOnFirstSight();
+    void targetListIsBounded();
     void startUdp();
     void startUdpOnTakenPort();
     void anmelden();
@@ -339,6 +340,11 @@ void TestNet::dispatch_data() {
     QTest::newRow("digits only") << QByteArray("2024:KVPALAVEROREFRESH:") << Events{};
     QTest::newRow("binary") << QByteArray("\xff\xfe\x00\x01\x80:\x9f\x00", 8) << Events{};
     QTest::newRow("umlaut sender") << QByteArray("B\xfcro:KVPALAVEROREFRESH:") << Events{"refresh B\u00fcro"};
+    // No computer's name is longer than 255 bytes.
+    QTest::newRow("name of 255 bytes") << QByteArray(255, 'n') + ":KVPALAVEROREFRESH:"
+                                       << Events{"refresh " + QString(255, 'n')};
+    QTest::newRow("name of 256 bytes") << QByteArray(256, 'n') + ":KVPALAVEROREFRESH:" << Events{};
+    QTest::newRow("name of 8 KB") << QByteArray(8000, 'n') + ":KVPALAVERODATA:x" << Events{};
 }
 
 void TestNet::dispatch() {
@@ -1191,6 +1197,26 @@ void TestNet::addressFixedOnFirstSight() {
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(f.lastSource, QByteArray("127.0.0.3"));
     QCOMPARE(f.targets.find("PC-04", Qt::CaseSensitive)->FIPAddress, QByteArray("127.0.0.2"));
+}
+
+// A stream of ever new names fills the list up to its bound and no further;
+// the status says so once, and the computers listed stay.
+void TestNet::targetListIsBounded() {
+    TNetFixture f;
+    f.targets.setLimit(3);
+    QSignalSpy status(&f.presence, &TPresence::statusText);
+    QVERIFY(f.start());
+    for (const char* name : {"PC-1", "PC-2", "PC-3", "PC-4", "PC-5"})
+        QVERIFY(f.deliver(QByteArray(name) + ":KVPALAVEROREFRESH:"));
+    QCOMPARE(f.targets.texts(), (QList<QByteArray>{"PC-1", "PC-2", "PC-3"}));
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.first().first().toString(), TPresence::listFullStatusText());
+    // A listed computer is still answered and still leaves.
+    QVERIFY(f.deliver("PC-2:KVPALAVEROCONNECT:"));
+    QVERIFY(f.deliver("PC-1:KVPALAVERODISCONNECT:"));
+    QVERIFY(f.deliver("PC-6:KVPALAVEROREFRESH:"));
+    QCOMPARE(f.targets.texts(), (QList<QByteArray>{"PC-2", "PC-3", "PC-6"}));
+    QCOMPARE(status.count(), 1);
 }
 
 void TestNet::startUdp() {

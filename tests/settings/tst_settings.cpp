@@ -89,6 +89,7 @@ class TestSettings : public QObject {
     void saveWritesStrings();
     void saveReplacesFileAndKeepsOtherGroups();
     void saveFailureIsSilent();
+    void oversizedSettingsAreNotSavedAndSaySo();
     void saveKeepsLinesItCannotRead();
     void loadSaveRoundTrip();
 
@@ -367,6 +368,17 @@ void TestSettings::readingRules_data() {
     QTest::newRow("code keeps its low 16 bits")
         << true << QByteArray("[Settings]\nScreenSaverShortcutKey=82042\n") << true << false << QString()
         << false << false << 16506;
+    // Codes that name no key with its modifiers are no hot key at all.
+    QTest::newRow("beyond 16 bits, no key with its modifiers")
+        << true << QByteArray("[Settings]\nUseScreenSaverShortcut=1\nScreenSaverShortcutKey=70000\n") << true
+        << false << QString() << false << true << 0;
+    QTest::newRow("a bit that is no modifier")
+        << true << QByteArray("[Settings]\nScreenSaverShortcutKey=368\n") << true << false << QString() << false
+        << false << 0;
+    QTest::newRow("an unknown key") << true << QByteArray("[Settings]\nScreenSaverShortcutKey=8199\n") << true
+                                    << false << QString() << false << false << 0;
+    QTest::newRow("negative") << true << QByteArray("[Settings]\nScreenSaverShortcutKey=-16506\n") << true
+                              << false << QString() << false << false << 0;
     QTest::newRow("file name kept as written")
         << true << QByteArray("[Settings]\nSoundFileName=C:\\\\windows\\\\Media\\\\chimes.wav\n") << true
         << false << QStringLiteral("C:\\windows\\Media\\chimes.wav") << false << false << 0;
@@ -525,6 +537,22 @@ void TestSettings::saveFailureIsSilent() {
     // Nothing is said; the autostart step still runs and the dialog closes with OK.
     QVERIFY(f.boxes.boxes.isEmpty());
     QCOMPARE(f.autostart.entries.value(kTitle), kExe);
+    QCOMPARE(f.form->result(), int(QDialog::Accepted));
+}
+
+// A settings file that has grown beyond its bound is never replaced: that is
+// said, and the file stays as it is.
+void TestSettings::oversizedSettingsAreNotSavedAndSaySo() {
+    TOptionsFixture f;
+    const QByteArray big = "[Other]\nx=" + QByteArray(TSettingsStore::kMaxFileSize, 'a') + "\n";
+    QVERIFY(writeBytes(f.settingsPath(), big));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot read")));
+    f.form->BitBtnOkClick();
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: ") +
+                                          f.settingsPath() + QStringLiteral("\r\nDie Datei ist größer als "
+                                                                            "1.048.576 Bytes.")});
+    QCOMPARE(f.boxes.boxes.constFirst().icon, IMessageBoxes::Icon::Error);
+    QCOMPARE(readBytes(f.settingsPath()), big);
     QCOMPARE(f.form->result(), int(QDialog::Accepted));
 }
 

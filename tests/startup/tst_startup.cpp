@@ -141,7 +141,7 @@ void TestStartup::toolkitOptions() {
 }
 
 void TestStartup::dataDirectory_data() {
-    QTest::addColumn<QString>("setup"); // existing, missing, blocked, read-only, test folder left
+    QTest::addColumn<QString>("setup"); // existing, missing, blocked, read-only, test folder left, ...
     QTest::addColumn<QString>("message");
     QTest::newRow("existing") << "existing" << QString();
     QTest::newRow("test folder left by a killed start") << "test folder left" << QString();
@@ -151,10 +151,21 @@ void TestStartup::dataDirectory_data() {
             << "read-only" << QStringLiteral("Fehler: Das Verzeichnis benötigt Schreibrechte: %1\r\n\r\nBitte "
                                              "kontaktieren Sie den Systemadministrator.");
     QTest::newRow("missing is created") << "missing" << QString();
+    QTest::newRow("a file under the test folder's name") << "file named testwol" << QString();
+    QTest::newRow("a folder with files under the test folder's name") << "folder named testwol" << QString();
+    QTest::newRow("open to others, closed") << "open to others" << QString();
     QTest::newRow("cannot be created")
         << "blocked" << QStringLiteral("Fehler beim Anlegen des Verzeichnisses: %1\r\n\r\nBitte kontaktieren Sie den "
                                        "Systemadministrator.");
 }
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+} // namespace
 
 void TestStartup::dataDirectory() {
     QFETCH(QString, setup);
@@ -179,6 +190,15 @@ void TestStartup::dataDirectory() {
     }
     if (setup == QLatin1String("test folder left"))
         QVERIFY(QDir(dir).mkdir(QStringLiteral("testwol")));
+    // Planted where the write test makes its folder: it says nothing about the right to write.
+    if (setup == QLatin1String("file named testwol"))
+        writeFile(dir + QStringLiteral("/testwol"), "x");
+    if (setup == QLatin1String("folder named testwol")) {
+        QVERIFY(QDir(dir).mkdir(QStringLiteral("testwol")));
+        writeFile(dir + QStringLiteral("/testwol/x"), "x");
+    }
+    if (setup == QLatin1String("open to others"))
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::Permissions(0x7755)));
     if (setup == QLatin1String("read-only"))
         QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (setup == QLatin1String("blocked")) {
@@ -191,9 +211,15 @@ void TestStartup::dataDirectory() {
     if (message.isEmpty()) {
         QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join('|')));
         QVERIFY(QFileInfo(dir).isDir());
-        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/testwol")));
+        // The user's alone.
+        QCOMPARE(QFileInfo(dir).permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(dir).permissions() & QFileDevice::Permissions(0x7000), QFileDevice::Permissions(0x7000));
+        QCOMPARE(QFileInfo::exists(dir + QStringLiteral("/testwol")), setup.endsWith(QLatin1String("named testwol")));
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("testwol-*")}, QDir::AllEntries), QStringList());
         if (setup != QLatin1String("missing")) {
             QStringList expected = stores;
+            if (setup == QLatin1String("file named testwol"))
+                expected << QStringLiteral("testwol");
             expected.sort();
             QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), expected);
         }

@@ -136,7 +136,6 @@ void TFormMain::setSnippetEditor(std::function<TFormTextbausteine*()> editor) {
 
 void TFormMain::connectControls() {
     connect(&TimerStart, &QTimer::timeout, this, &TFormMain::TimerStartTimer);
-    connect(&TimerStartUdp, &QTimer::timeout, this, &TFormMain::TimerStartUdpTimer);
     connect(PopupMenuTray, &QMenu::aboutToShow, this, [this] {
         if (!FMenuByKey)
             FViews->PopupMenuTrayPopup();
@@ -184,20 +183,25 @@ void TFormMain::TimerStartTimer() {
         TSettingsStore().load(FStartSettings);
     presence().AnnouncePresence(true);
     RegisterScreenSaverHotKey();
-    FDataDirectory = TDataDirectory::prepare(FPlatform.systemInfo->dataRoot(), FBoxes);
+    // The paths come first, so that a groups datagram finds its file.
+    FDataDirectory = TDataDirectory::pathFor(FPlatform.systemInfo->dataRoot());
     FSnippetFile = FDataDirectory + QStringLiteral("/PalaveroTB.ini");
     FGroupsFile = FDataDirectory + QStringLiteral("/PalaveroGroups.ini");
     groups().SetGroupsFile(FGroupsFile);
-    groups().RebuildTargetList();
     snippetStore().setSnippetFile(FSnippetFile);
+    // The endpoint opens and this computer is announced before any box of the
+    // start (a group file that cannot be read, the firewall step): a box that
+    // waits for a click holds up nobody on the network, since datagrams are
+    // handled inside its modal loop.
+    TimerStartUdpTimer();
+    TDataDirectory::prepare(FPlatform.systemInfo->dataRoot(), FBoxes);
+    groups().RebuildTargetList();
     snippetStore().LoadSnippetFile();
     TFirewallStep::run(*FPlatform.firewall, FBoxes);
-    TimerStartUdp.start();
     presence().startLonelinessTimer();
 }
 
 void TFormMain::TimerStartUdpTimer() {
-    TimerStartUdp.stop();
     presence().TimerStartUdpTimer(FPort);
 }
 

@@ -38,8 +38,6 @@ void TFormMainUi::setupUi(QWidget* form, int fontSize) {
     TimerStart.setSingleShot(true);
     TimerStart.setInterval(50);
     TimerStart.start();
-    TimerStartUdp.setSingleShot(true);
-    TimerStartUdp.setInterval(1);
     setupControls(form, fontSize);
     setupMenus(form);
 }

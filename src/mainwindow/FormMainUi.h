@@ -67,7 +67,6 @@ public:
     QAction* MenuItem2 = nullptr;
     QAction* MenuItem3 = nullptr;
     QTimer TimerStart;
-    QTimer TimerStartUdp;
 
 protected:
     // Sizes the window's minimum and the bottom panel to the controls' text.

@@ -181,7 +181,9 @@ void TMessageReceiver::PlayArrivalSignal() {
     }
     if (FSettings.soundEnabled()) {
         const QString file = FSettings.soundFileName();
-        if (!file.isEmpty() && QFileInfo(file).isFile())
+        const QFileInfo info(file);
+        // A file that has grown beyond the bound since it was chosen is not read.
+        if (!file.isEmpty() && info.isFile() && info.size() <= ISound::kMaxFileBytes)
             FSound.playFile(file);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,9 @@ struct TTone {
 // Arrival signal output. Never blocks; a missing audio device means silence.
 class ISound {
 public:
+    // A sound file is read whole: a larger one is not played.
+    static constexpr qint64 kMaxFileBytes = 50 * 1024 * 1024;
+
     virtual ~ISound() = default;
     // Plays the tones one after another. Does nothing while an earlier signal still sounds.
     virtual void playTones(const QList<TTone>& tones) = 0;

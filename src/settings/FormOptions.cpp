@@ -3,6 +3,7 @@
 #include "core/AppTitle.h"
 #include "platform/Autostart.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Sound.h"
 #include "platform/UiFont.h"
 #include "settings/AutostartRule.h"
 #include "settings/HotKeyEdit.h"
@@ -201,6 +202,15 @@ void TFormOptions::showEvent(QShowEvent* event) {
 }
 
 void TFormOptions::BitBtnOkClick() {
+    // A sound file is read whole at each message: a huge one is refused here,
+    // where it was chosen, and the dialog stays open.
+    const QFileInfo sound(EditFileNameSound->text());
+    if (CheckBoxSound->isChecked() && sound.isFile() && sound.size() > ISound::kMaxFileBytes) {
+        FBoxes.show(QStringLiteral("Die Klangdatei ist zu groß (höchstens %1 MB): ").arg(ISound::kMaxFileBytes >> 20) +
+                        QDir::toNativeSeparators(sound.filePath()),
+                    IMessageBoxes::Icon::Error);
+        return;
+    }
     SaveSettings();
     if (!FSettingsSaved && !FStore.lastError().isEmpty())
         FBoxes.show(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: ") +

@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,8 +132,6 @@ struct Fixture {
     void startUp() {
         form->TimerStart.stop();
         form->TimerStartTimer();
-        form->TimerStartUdp.stop();
-        form->TimerStartUdpTimer();
     }
 };
 
@@ -192,6 +191,8 @@ class TestFormMain : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initialState();
+    void startBoxesComeAfterTheEndpointOpens_data();
+    void startBoxesComeAfterTheEndpointOpens();
     void fontSizeFromCommandLine_data();
     void fontSizeFromCommandLine();
     void hideButtonCaptionForSwissGerman_data();
@@ -257,6 +258,39 @@ void TestFormMain::initialState() {
     QCOMPARE(f.startTimerInterval, 50);
     QCOMPARE(f.form->StatusBarMain->height(), 19);
     QCOMPARE(f.form->StatusBarMain->panel(0)->width(), 250);
+}
+
+void TestFormMain::startBoxesComeAfterTheEndpointOpens_data() {
+    QTest::addColumn<bool>("groupsFifo");
+    QTest::addColumn<QString>("firewallMessage");
+    QTest::newRow("a group file that is a fifo") << true << QString();
+    QTest::newRow("the firewall step fails")
+        << false << QStringLiteral("Failed to get enumerator for Authorized Applications ");
+}
+
+// A box of the start waits for a click, perhaps all night: by then the
+// endpoint is open and this computer announced, so that it answers and
+// receives meanwhile.
+void TestFormMain::startBoxesComeAfterTheEndpointOpens() {
+    QFETCH(bool, groupsFifo);
+    QFETCH(QString, firewallMessage);
+    Fixture f;
+    const QString dir = TestSupport::userRoot() + QStringLiteral("/data/Korvel/Palavero");
+    const QString groups = dir + QStringLiteral("/PalaveroGroups.ini");
+    QVERIFY(QDir().mkpath(dir));
+    if (groupsFifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(groups).constData(), 0600), 0);
+    auto& firewall = static_cast<TFakeFirewall&>(*f.platform.firewall);
+    firewall.probeMessage = firewallMessage;
+    QList<bool> openAtBox;
+    f.boxes.whileOpen = [&] {
+        openAtBox << (f.form->endpoint().isOpen() && f.form->endpoint().isConfigured() &&
+                      f.form->endpoint().port() == f.form->port());
+    };
+    f.startUp();
+    QFile::remove(groups);
+    QVERIFY2(!openAtBox.isEmpty(), "no box");
+    QVERIFY(!openAtBox.contains(false));
 }
 
 void TestFormMain::fontSizeFromCommandLine_data() {

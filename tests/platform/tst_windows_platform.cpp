@@ -168,13 +168,13 @@ void TestWindowsPlatform::tonesAreNotQueued() {
     QElapsedTimer timer;
     timer.start();
     sound.playTones({{400, 150}, {0, 150}, {460, 150}});
-    sound.playTones({{400, 2000}}); // still sounding: dropped
-    QVERIFY(timer.elapsed() < 100); // nothing waited for the tones
+    // Nothing waited for the tones: they still sound when the call returns.
     QVERIFY(sound.isPlaying());
-    QTRY_VERIFY_WITH_TIMEOUT(!sound.isPlaying(), 2000);
+    // Still sounding: dropped. Queued, it would sound for a minute.
+    sound.playTones({{400, 60000}});
+    QTRY_VERIFY_WITH_TIMEOUT(!sound.isPlaying(), 30000);
     // The pause alone lasts its 150 ms, also where Beep returns at once (Wine).
     QVERIFY(timer.elapsed() >= 150);
-    QVERIFY(timer.elapsed() < 1500); // the dropped signal did not sound afterwards
 }
 
 PALAVERO_TEST_GUILESS_MAIN(TestWindowsPlatform)

@@ -5,6 +5,7 @@
 #include "core/FileReplace.h"
 #include "platform/linux/XdgAutostart.h"
 #include "settings/AutostartRule.h"
+#include "platform/Sound.h"
 #include "settings/FormOptions.h"
 #include "settings/HotKeyEdit.h"
 #include "settings/SettingsStore.h"
@@ -90,6 +91,7 @@ class TestSettings : public QObject {
     void saveReplacesFileAndKeepsOtherGroups();
     void saveFailureIsSilent();
     void oversizedSettingsAreNotSavedAndSaySo();
+    void hugeSoundFileIsRefused();
     void saveKeepsLinesItCannotRead();
     void loadSaveRoundTrip();
 
@@ -553,6 +555,30 @@ void TestSettings::oversizedSettingsAreNotSavedAndSaySo() {
                                                                             "1.048.576 Bytes.")});
     QCOMPARE(f.boxes.boxes.constFirst().icon, IMessageBoxes::Icon::Error);
     QCOMPARE(readBytes(f.settingsPath()), big);
+    QCOMPARE(f.form->result(), int(QDialog::Accepted));
+}
+
+// A sound file is read whole at each message: one beyond the bound is refused
+// where it is chosen, and the dialog stays open for another.
+void TestSettings::hugeSoundFileIsRefused() {
+    TOptionsFixture f;
+    const QString path = f.dir.filePath(QStringLiteral("riesig.wav"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(ISound::kMaxFileBytes + 1)); // sparse: no disk is spent
+    file.close();
+    f.form->LoadSettings();
+    f.form->open();
+    f.form->CheckBoxSound->setChecked(true);
+    f.form->EditFileNameSound->setText(path);
+    f.form->BitBtnOkClick();
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Die Klangdatei ist zu groß (höchstens 50 MB): ") + path});
+    QVERIFY(f.form->isVisible());
+    QVERIFY(!QFileInfo::exists(f.settingsPath()));
+    // One within the bound is taken.
+    QVERIFY(file.resize(ISound::kMaxFileBytes));
+    f.form->BitBtnOkClick();
+    QCOMPARE(f.boxes.boxes.size(), 1);
     QCOMPARE(f.form->result(), int(QDialog::Accepted));
 }
 

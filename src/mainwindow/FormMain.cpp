@@ -193,12 +193,14 @@ void TFormMain::TimerStartTimer() {
     // start (a group file that cannot be read, the firewall step): a box that
     // waits for a click holds up nobody on the network, since datagrams are
     // handled inside its modal loop.
+    // The repeated announcement runs also while a box is open (it opens an
+    // endpoint whose port was taken, once the port is free).
+    presence().startLonelinessTimer();
     TimerStartUdpTimer();
     TDataDirectory::prepare(FPlatform.systemInfo->dataRoot(), FBoxes);
     groups().RebuildTargetList();
     snippetStore().LoadSnippetFile();
     TFirewallStep::run(*FPlatform.firewall, FBoxes);
-    presence().startLonelinessTimer();
 }
 
 void TFormMain::TimerStartUdpTimer() {

@@ -116,6 +116,36 @@ class CommandLineTest(LanTestCase):
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("Nachricht an 10.77.0.2 nicht gesendet: kein Netz erreichbar.", r.stderr)
 
+    def test_a_reply_never_leaves_as_a_broadcast(self):
+        """Names that the system resolves to a broadcast or network address are
+        refused, naming the recipient: directly and through the instance that
+        a peer of that name has written to."""
+        mark_b, mark_c = self.probe_b.mark(), self.probe_c.mark()
+        for name, address in (("0xffffffff", "255.255.255.255"), ("4294967295", "255.255.255.255"),
+                              ("0x0a4d00ff", "10.77.0.255"), ("10.77.0.255", "10.77.0.255"),
+                              ("10.77.0.0", "10.77.0.0"), ("224.0.0.1", "224.0.0.1")):
+            with self.subTest(name=name):
+                r = self.send(name, "Antwort")
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("Nachricht an %s nicht gesendet: %s ist keine Adresse eines einzelnen Computers."
+                              % (name, address), r.stderr)
+        xdg = self.lan.new_xdg()
+        inst = self.start_ready(self.a, self.probe_b, xdg=xdg)
+        self.probe_b.send(b"0xffffffff:KVPALAVERODATA:Hallo", self.a.addr)
+        inst.wait_line(re.compile(r"palavero\.status: \d+ Bytes empfangen"))
+        mark_b, mark_c = self.probe_b.mark(), self.probe_c.mark()
+        r = self.send("0xffffffff", "Antwort", xdg=inst.xdg)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("Nachricht an 0xffffffff nicht gesendet: 255.255.255.255 ist keine Adresse eines "
+                      "einzelnen Computers.", r.stderr)
+        # A computer by its address is still answered.
+        r = self.send("10.77.0.3", "an PC-C", xdg=inst.xdg)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.probe_c.wait(src=self.a.addr, data=b"PC-A:KVPALAVERODATA:an PC-C", since=mark_c)
+        self.assertEqual([d.data for d in self.probe_b.datagrams(src=self.a.addr, since=mark_b)
+                          if b"KVPALAVERODATA" in d.data], [])
+        self.assertEqual(inst.count("palavero.boxes"), 0, inst.log_tail())
+
     def test_send_hands_the_message_to_the_running_instance(self):
         xdg = self.lan.new_xdg()
         xdg.write_settings(SaveHistory="1")

@@ -52,14 +52,15 @@ bool createNew(QFile& file, QIODevice::OpenMode mode) {
 bool openForAppend(QFile& file, QString* refusal) {
     const QByteArray native = QFile::encodeName(file.fileName());
     // Not blocking: a fifo planted in its place must not hold the program.
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                          kPrivateFile);
+    const int fd = ::open(native.constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kPrivateFile);
     if (fd < 0) {
         // ELOOP: a link; ENXIO: a fifo nobody reads (or a device without its driver).
         if ((errno == ELOOP || errno == ENXIO) && refusal) {
-            *refusal = errno == ELOOP
-                           ? QStringLiteral("Unter diesem Namen steht eine Verknüpfung; ihr wird nicht gefolgt.")
-                           : QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei.");
+            *refusal =
+                errno == ELOOP
+                    ? QStringLiteral("Unter diesem Namen steht eine Verknüpfung; ihr wird nicht gefolgt.")
+                    : QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei.");
             errno = 0;
         }
         return false;
@@ -83,7 +84,8 @@ bool openForAppend(QFile& file, QString* refusal) {
     if ((st.st_mode & 0077) != 0)
         ::fchmod(fd, st.st_mode & 0700);
     ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }

@@ -95,6 +95,20 @@ QString reason(int systemError, QFileDevice::FileError error, const QString& pat
     return QStringLiteral("Die Datei konnte nicht geöffnet werden.");
 }
 
+QString refusal(Refusal why) {
+    switch (why) {
+    case Refusal::Link:
+        return QStringLiteral("Unter diesem Namen steht eine Verknüpfung; ihr wird nicht gefolgt.");
+    case Refusal::NotRegular:
+        return QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei.");
+    case Refusal::OtherOwner:
+        return QStringLiteral("Die Datei gehört einem anderen Benutzer.");
+    case Refusal::Unchecked:
+        break;
+    }
+    return QStringLiteral("Die Datei konnte nicht geprüft werden.");
+}
+
 QString message(const QString& what, const QString& path, const QString& reason) {
     return what + QDir::toNativeSeparators(path) + QStringLiteral("\r\n") + reason;
 }

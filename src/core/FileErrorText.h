@@ -11,6 +11,10 @@ namespace FileErrorText {
 // else from the file's error state.
 QString reason(int systemError, QFileDevice::FileError error, const QString& path);
 
+// Why a file that stands where the program writes is not written to.
+enum class Refusal { Link, NotRegular, OtherOwner, Unchecked };
+QString refusal(Refusal why);
+
 // The message of a failure: what failed (ending in ": "), the path in the
 // system's notation, and the reason on a line of its own.
 QString message(const QString& what, const QString& path, const QString& reason);

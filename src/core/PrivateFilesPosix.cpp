@@ -1,5 +1,7 @@
 #include "core/PrivateFiles.h"
 
+#include "core/FileErrorText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -50,35 +52,32 @@ bool createNew(QFile& file, QIODevice::OpenMode mode) {
 }
 
 bool openForAppend(QFile& file, QString* refusal) {
+    using FileErrorText::Refusal;
+    const auto refuse = [refusal](Refusal why) {
+        if (refusal)
+            *refusal = FileErrorText::refusal(why);
+        errno = 0;
+        return false;
+    };
     const QByteArray native = QFile::encodeName(file.fileName());
     // Not blocking: a fifo planted in its place must not hold the program.
     const int fd = ::open(native.constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kPrivateFile);
     if (fd < 0) {
         // ELOOP: a link; ENXIO: a fifo nobody reads (or a device without its driver).
-        if ((errno == ELOOP || errno == ENXIO) && refusal) {
-            *refusal =
-                errno == ELOOP
-                    ? QStringLiteral("Unter diesem Namen steht eine Verknüpfung; ihr wird nicht gefolgt.")
-                    : QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei.");
-            errno = 0;
-        }
+        if (errno == ELOOP)
+            return refuse(Refusal::Link);
+        if (errno == ENXIO)
+            return refuse(Refusal::NotRegular);
         return false;
     }
     struct stat st {};
-    QString refused;
-    if (::fstat(fd, &st) != 0)
-        refused = QStringLiteral("Die Datei konnte nicht geprüft werden.");
-    else if (!S_ISREG(st.st_mode))
-        refused = QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei.");
-    else if (st.st_uid != ::geteuid())
-        refused = QStringLiteral("Die Datei gehört einem anderen Benutzer.");
-    if (!refused.isEmpty()) {
+    const bool checked = ::fstat(fd, &st) == 0;
+    if (!checked || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
-        if (refusal)
-            *refusal = refused;
-        errno = 0;
-        return false;
+        return refuse(!checked               ? Refusal::Unchecked
+                      : !S_ISREG(st.st_mode) ? Refusal::NotRegular
+                                             : Refusal::OtherOwner);
     }
     // Written by an earlier version open to others: closed.
     if ((st.st_mode & 0077) != 0)

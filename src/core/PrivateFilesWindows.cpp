@@ -1,5 +1,7 @@
 #include "core/PrivateFiles.h"
 
+#include "core/FileErrorText.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -21,6 +23,7 @@ bool createNew(QFile& file, QIODevice::OpenMode mode) {
 }
 
 bool openForAppend(QFile& file, QString* refusal) {
+    using FileErrorText::Refusal;
     const std::wstring native = QDir::toNativeSeparators(file.fileName()).toStdWString();
     // The reparse point itself is opened, not what it points to.
     HANDLE handle = ::CreateFileW(native.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
@@ -29,17 +32,14 @@ bool openForAppend(QFile& file, QString* refusal) {
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    QString refused;
-    if (!::GetFileInformationByHandle(handle, &info))
-        refused = QStringLiteral("Die Datei konnte nicht geprüft werden.");
-    else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        refused = QStringLiteral("Unter diesem Namen steht eine Verknüpfung; ihr wird nicht gefolgt.");
-    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        refused = QStringLiteral("Unter diesem Namen steht keine gewöhnliche Datei.");
-    if (!refused.isEmpty()) {
+    const bool checked = ::GetFileInformationByHandle(handle, &info) != 0;
+    if (!checked || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
         ::CloseHandle(handle);
         if (refusal)
-            *refusal = refused;
+            *refusal = FileErrorText::refusal(!checked ? Refusal::Unchecked
+                                              : (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                                                  ? Refusal::Link
+                                                  : Refusal::NotRegular);
         ::SetLastError(ERROR_SUCCESS);
         return false;
     }

@@ -189,12 +189,12 @@ void TFormMain::TimerStartTimer() {
     FGroupsFile = FDataDirectory + QStringLiteral("/PalaveroGroups.ini");
     groups().SetGroupsFile(FGroupsFile);
     snippetStore().setSnippetFile(FSnippetFile);
-    // The endpoint opens and this computer is announced before any box of the
-    // start (a group file that cannot be read, the firewall step): a box that
-    // waits for a click holds up nobody on the network, since datagrams are
-    // handled inside its modal loop.
-    // The repeated announcement runs also while a box is open (it opens an
-    // endpoint whose port was taken, once the port is free).
+    // The repeated announcement starts and the endpoint opens before any box
+    // of the start (a taken port, a group file that cannot be read, the
+    // firewall step): datagrams are handled inside a box's modal loop, so a
+    // box that waits for a click holds up nobody on the network, and the
+    // repeated announcement opens an endpoint whose port was taken once the
+    // port is free.
     presence().startLonelinessTimer();
     TimerStartUdpTimer();
     TDataDirectory::prepare(FPlatform.systemInfo->dataRoot(), FBoxes);

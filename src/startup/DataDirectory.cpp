@@ -5,7 +5,6 @@
 #include "platform/MessageBoxes.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -24,19 +23,15 @@ QString TDataDirectory::pathFor(const QString& root) {
 
 QString TDataDirectory::prepare(const QString& root, IMessageBoxes& boxes) {
     const QString dir = pathFor(root);
-    if (QFileInfo(dir).isDir()) {
-        PrivateFiles::makePath(dir); // closed to others, where it is the user's
-        // A replace cut off by a kill leaves its new file beside the store.
-        for (const QString& store : kStoreFiles)
-            FileReplace::removeLeftovers(dir + QLatin1Char('/') + store);
-    } else {
-        if (!PrivateFiles::makePath(dir)) {
-            boxes.show(QStringLiteral("Fehler beim Anlegen des Verzeichnisses: ") + dir + kCrLf + kCrLf +
-                           kContactAdmin,
-                       IMessageBoxes::Icon::Error);
-            return dir;
-        }
+    // Made, or closed to others where it is the user's.
+    if (!PrivateFiles::makePath(dir)) {
+        boxes.show(QStringLiteral("Fehler beim Anlegen des Verzeichnisses: ") + dir + kCrLf + kCrLf + kContactAdmin,
+                   IMessageBoxes::Icon::Error);
+        return dir;
     }
+    // A replace cut off by a kill leaves its new file beside the store.
+    for (const QString& store : kStoreFiles)
+        FileReplace::removeLeftovers(dir + QLatin1Char('/') + store);
     // The write test, also for a folder that exists: stores that cannot be
     // written are said at start, not first when a received file is lost. A
     // test folder left by a killed start is empty and goes first. The test

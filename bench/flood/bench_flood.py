@@ -10,10 +10,17 @@ from the first datagram to the last entry), how many the kernel and the
 program's queue dropped, the two answer times and PC-A's memory at idle, at
 its peak and after. Needs root (namespaces).
 
-    bench_flood.py [--rate N] [--seconds S] [--rounds N]
-    bench_flood.py --smoke    2 000 datagrams/s for 1 s, one round; checks that
-                              both connects were answered and, when the kernel
-                              dropped none, that every DATA sent was logged
+With --connects PC-P sends only CONNECT datagrams, and PC-Q sends messages
+to PC-A while they pour in: prints the answers PC-A broadcast per second
+during the flood and how many of PC-Q's messages were not shown and logged.
+
+    bench_flood.py [--connects] [--rate N] [--seconds S] [--rounds N]
+    bench_flood.py --smoke    2 000 datagrams/s for 1 s, one round of each
+                              kind; checks that both connects were answered,
+                              that every DATA sent was logged when the kernel
+                              dropped none, that every message of PC-Q was
+                              logged and that the connects were answered
+                              together, not one by one
 """
 
 import argparse
@@ -37,6 +44,8 @@ target, rate, seconds = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 data = [b"PC-P:KVPALAVERODATA:Flut %d " % i + b"f" * 80 for i in range(9)]
 mixed = data + [b"PC-P:KVPALAVEROCONNECT:"]
+if sys.argv[4:] == ["connects"]:
+    data, mixed = [], [b"PC-P:KVPALAVEROCONNECT:"] * 10
 slice_ = 0.005
 per_slice = max(1, int(rate * slice_))
 sent = data_sent = 0
@@ -74,12 +83,23 @@ def memory_kib(pid):
     return 0
 
 
-def log_entries(path):
+def log_entries(path, sender=b"PC-P"):
     try:
         with open(path, "rb") as f:
-            return f.read().count(b"Nachricht von PC-P")
+            return f.read().count(b"Nachricht von " + sender)
     except OSError:
         return 0
+
+
+def settled_log_entries(path, sender=b"PC-P", quiet=3):
+    """The log entries of sender once no new one came for quiet seconds, and when the last came."""
+    last, still = -1, time.monotonic()
+    while time.monotonic() - still < quiet:
+        now = log_entries(path, sender)
+        if now != last:
+            last, still = now, time.monotonic()
+        time.sleep(0.2)
+    return last, still
 
 
 def answer_time(asker, a, timeout):
@@ -130,12 +150,7 @@ def one_round(rate, seconds, answer_timeout=120):
         time.sleep(2)
         after = answer_time(asker, a, answer_timeout)
 
-        last, still = -1, time.monotonic()
-        while time.monotonic() - still < 3:
-            now = log_entries(log_path)
-            if now != last:
-                last, still = now, time.monotonic()
-            time.sleep(0.2)
+        last, still = settled_log_entries(log_path)
         handled_in = still - started
         sampling[0] = False
         sampler.join()
@@ -154,17 +169,67 @@ def one_round(rate, seconds, answer_timeout=120):
         }, data_sent
 
 
+def connect_round(rate, seconds, messages=40):
+    """The figures of one round of connects only, with PC-Q's messages during it."""
+    with lan.Lan() as net:
+        a = net.add_host("PC-A")
+        p = net.add_host("PC-P")
+        q = net.add_host("PC-Q")
+        probe = net.probe(p)
+        asker = net.probe(q)
+        xdg = net.new_xdg()
+        xdg.write_settings(SaveHistory="1", Sound="0", Music="0")
+        log_path = os.path.join(xdg.data_dir, "Palavero.Log")
+        net.start(a, xdg=xdg, env={"QT_LOGGING_RULES": "palavero.net.warning=true"})
+        probe.wait(src=a.addr, data=b"PC-A:KVPALAVEROCONNECT:", count=2)
+        time.sleep(1)
+        drops_before = udp_counter(a, "RcvbufErrors")
+        answers_before = udp_counter(a, "OutDatagrams")
+        sender = net.spawn(p, [sys.executable, "-c", SENDER, a.addr, str(rate), str(seconds), "connects"],
+                           stdout=subprocess.PIPE, text=True)
+        # PC-Q's messages are spread over the middle of the flood.
+        time.sleep(seconds / 4)
+        for i in range(messages):
+            asker.send(b"PC-Q:KVPALAVERODATA:Probe %d" % i, a.addr)
+            time.sleep(seconds / 2 / messages)
+        out, _ = sender.communicate(timeout=seconds + 60)
+        sent, sending, _ = out.split()
+        sent, sending = int(sent), float(sending)
+        answers = udp_counter(a, "OutDatagrams") - answers_before
+        logged, _ = settled_log_entries(log_path, b"PC-Q")
+        return {
+            "connects sent per second": sent / sending,
+            "answers per second": answers / sending,
+            "PC-Q messages lost": messages - logged,
+            "kernel drops": udp_counter(a, "RcvbufErrors") - drops_before,
+        }, sent
+
+
 def smoke():
     lan.palavero_bin()
     lan.require_namespaces()
+    wrong = []
     try:
         figures, data_sent = one_round(2000, 1, answer_timeout=10)
     except AssertionError as missing:  # a connect not answered
         return [str(missing)]
     logged, drops = figures["DATA shown and logged"], figures["kernel drops"]
     if drops == 0 and logged != data_sent:
-        return ["%d of %d DATA logged, none dropped by the kernel" % (logged, data_sent)]
-    return []
+        wrong.append("%d of %d DATA logged, none dropped by the kernel" % (logged, data_sent))
+    figures, connects = connect_round(2000, 2)
+    if figures["PC-Q messages lost"]:
+        wrong.append("%d messages of PC-Q lost during a flood of connects" % figures["PC-Q messages lost"])
+    answers = figures["answers per second"] * connects / figures["connects sent per second"]
+    if answers * 10 > connects:
+        wrong.append("%d answers to %d connects" % (answers, connects))
+    return wrong
+
+
+def report(rounds):
+    for key in rounds[0]:
+        values = [r[key] for r in rounds]
+        print("%-34s min %10.2f  median %10.2f  max %10.2f" % (key, min(values), statistics.median(values),
+                                                              max(values)))
 
 
 def main():
@@ -172,19 +237,23 @@ def main():
     parser.add_argument("--rate", type=float, default=100000)
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--connects", action="store_true", help="connects only, and messages from another peer")
     parser.add_argument("--smoke", action="store_true", help="tiny and once, checks the results only")
     args = parser.parse_args()
     if args.smoke:
         lan.run_smoke(smoke)
     if os.geteuid() != 0:
         sys.exit("bench_flood.py needs root (network namespaces)")
+    if args.connects:
+        rounds = [connect_round(args.rate, args.seconds)[0] for _ in range(args.rounds)]
+        print("flood of %.0f connect datagrams/s for %.0f s, %d rounds" % (args.rate, args.seconds, args.rounds))
+        report(rounds)
+        print("targets: about 10 answers per second during the flood, no message of another peer lost")
+        return
     rounds = [one_round(args.rate, args.seconds)[0] for _ in range(args.rounds)]
     print("flood of %.0f datagrams/s (DATA and CONNECT, nine to one) for %.0f s, %d rounds"
           % (args.rate, args.seconds, args.rounds))
-    for key in rounds[0]:
-        values = [r[key] for r in rounds]
-        print("%-34s min %10.2f  median %10.2f  max %10.2f" % (key, min(values), statistics.median(values),
-                                                              max(values)))
+    report(rounds)
     print("targets: >= 10000 DATA/s shown and logged, connect answered within 1 s, memory after < idle + 64 MiB")
 
 

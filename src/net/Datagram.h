@@ -22,10 +22,6 @@ constexpr qsizetype kMaxTextSize = kBufferSize - kHeadroom;
 // What the user is told about a text that does not fit.
 inline constexpr char16_t kTooLongText[] = u"Text der Nachricht ist zu lang, bitte kürzen!";
 
-// True when the keyword after the sender name is connect, refresh or
-// disconnect (bytes as received; the keywords are ASCII on every encoding).
-bool isPresence(QByteArrayView text);
-
 // sender + ":" + keyword + payload
 QByteArray build(const QByteArray& sender, const char* keyword, const QByteArray& payload = {});
 

@@ -12,6 +12,12 @@ TPresence::TPresence(const QByteArray& computerName, const QString& userName, TU
     FTimerCheckLoneliness.setInterval(kLonelinessIntervalMs);
     connect(&FTimerCheckLoneliness, &QTimer::timeout, this, &TPresence::TimerCheckLonelinessTimer);
     connect(&FNetworkWatch, &TNetworkWatch::appeared, this, [this] { AnnouncePresence(true); });
+    FAnswerLater.setSingleShot(true);
+    FAnswerLater.setTimerType(Qt::PreciseTimer);
+    connect(&FAnswerLater, &QTimer::timeout, this, [this] {
+        if (FAnswerOwed)
+            answerConnects();
+    });
 }
 
 bool TPresence::announce(bool connect) {
@@ -72,6 +78,22 @@ void TPresence::listSender(const TDatagram& datagram) {
 
 void TPresence::onConnect(const TDatagram& datagram) {
     listSender(datagram);
+    // A flood of connects is answered ten times a second, not once for each,
+    // also while the datagrams keep the event loop from running the timer.
+    const qint64 since = FSinceAnswer.isValid() ? FSinceAnswer.elapsed() : kAnswerWindowMs;
+    if (since >= kAnswerWindowMs) {
+        answerConnects();
+        return;
+    }
+    FAnswerOwed = true;
+    if (!FAnswerLater.isActive())
+        FAnswerLater.start(int(kAnswerWindowMs - since));
+}
+
+void TPresence::answerConnects() {
+    FAnswerOwed = false;
+    FAnswerLater.stop();
+    FSinceAnswer.start();
     AnnouncePresence(false);
 }
 

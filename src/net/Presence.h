@@ -9,6 +9,7 @@
 #include "platform/SystemInfo.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -21,6 +22,10 @@ class TPresence : public QObject {
     Q_OBJECT
 public:
     static constexpr int kLonelinessIntervalMs = 10000;
+    // A connect is answered by a refresh broadcast, the same whoever asked: the
+    // first at once, and the further ones of the next kAnswerWindowMs together
+    // by one refresh at its end.
+    static constexpr int kAnswerWindowMs = 100;
     // "Sending Logout Message": the status text when the session ends.
     static QString logoutStatusText();
     // Said once when the target list is full and a new computer is not listed.
@@ -75,6 +80,8 @@ private:
     // Lists the sender; says once when the list is full.
     void listSender(const TDatagram& datagram);
     bool announce(bool connect);
+    // Broadcasts the refresh that answers the connects so far and opens the next window.
+    void answerConnects();
     void onLockOrDisconnect();
     void onUnlockOrConnect(const ISystemInfo& system);
 
@@ -89,5 +96,8 @@ private:
     QTimer FTimerCheckLoneliness;
     TNetworkWatch FNetworkWatch; // started when the program starts without a network
     bool FLonelinessDone = false;
+    QElapsedTimer FSinceAnswer;
+    QTimer FAnswerLater; // the end of the window when a connect waits for its answer
+    bool FAnswerOwed = false;
     bool FListFullSaid = false;
 };

@@ -29,9 +29,6 @@ constexpr qsizetype kReleaseAfterBacklog = 4 * 1024 * 1024;
 
 TUdpEndpoint::TUdpEndpoint(INetworkInfo& net, IMessageBoxes& boxes, QObject* parent)
     : QObject(parent), FNet(net), FBoxes(boxes) {
-    // Presence datagrams are handed on ahead of a stream of data or groups
-    // datagrams, so that a peer's connect is answered while they pour in.
-    FQueue.setUrgency(&Datagram::isPresence);
     // Queued: the readers append on their own threads.
     connect(&FQueue, &TDatagramQueue::arrived, this, &TUdpEndpoint::drain, Qt::QueuedConnection);
     FModalPoll.setInterval(kModalPollMs);
@@ -268,7 +265,8 @@ void TUdpEndpoint::reportDropped(bool inRun) {
         return;
     FSinceDropReport.start();
     qCWarning(lcPalaveroNet).nospace()
-        << "receive queue full (" << FQueue.limit() / (1024 * 1024) << " MiB): " << dropped - FReportedDrops
+        << "receive queue full (" << FQueue.limit() / (1024 * 1024) << " MiB, "
+        << FQueue.laneLimit() / (1024 * 1024) << " MiB for one sender): " << dropped - FReportedDrops
         << " datagrams dropped, " << dropped << " in all";
     FReportedDrops = dropped;
 }
@@ -288,17 +286,22 @@ void TUdpEndpoint::noteLocal(const QList<TInterfaceAddress>& local) {
         FBroadcastTargets << TIpAddress::parse(target.toLatin1());
     FOwnAddresses.clear();
     FNetworkEdges.clear();
+    QList<TIpAddress> own;
     for (const TInterfaceAddress& entry : local) {
         quint32 ip = 0;
         if (!entry.address.toIPv4(ip))
             continue;
         FOwnAddresses << ip;
+        own << TIpAddress(ip);
         const int prefix = entry.prefixLength < 0 ? 24 : entry.prefixLength;
         if (prefix > 0 && prefix < 31) {
             const quint32 mask = ~quint32(0) << (32 - prefix);
             FNetworkEdges << (ip & mask) << (ip | ~mask);
         }
     }
+    // The program's own broadcasts come back to it: the readers leave them
+    // out, so that they take no room in the queue.
+    FQueue.setIgnoredSenders(own);
     FLocalCacheAge.start();
 }
 

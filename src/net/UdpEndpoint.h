@@ -18,9 +18,10 @@
 // The program's one UDP port: receives on IPv4 (and IPv6 where the system has
 // it), sends through the IPv4 socket, by unicast or by broadcast to every local
 // network. A reader per socket moves datagrams into a queue in user space as
-// they arrive (bounded by memory; what overflows is counted and logged to
-// palavero.net); they reach datagramReceived() on the GUI thread one at a time
-// in arrival order, also when a receiver lets pending events run.
+// they arrive (bounded by memory, a share for each sender; what overflows is
+// counted and logged to palavero.net); they reach datagramReceived() on the
+// GUI thread one at a time, each sender's in arrival order and the senders in
+// turn, also when a receiver lets pending events run.
 class TUdpEndpoint : public QObject {
     Q_OBJECT
   public:

@@ -11,11 +11,12 @@ qsizetype cost(const TReceivedDatagram& datagram) {
 }
 } // namespace
 
-TDatagramQueue::TDatagramQueue(qsizetype limitBytes, QObject* parent) : QObject(parent), FLimit(limitBytes) {}
+TDatagramQueue::TDatagramQueue(qsizetype limitBytes, qsizetype laneLimitBytes, QObject* parent)
+    : QObject(parent), FLimit(limitBytes), FLaneLimit(laneLimitBytes > 0 ? laneLimitBytes : limitBytes / 4) {}
 
-void TDatagramQueue::setUrgency(TUrgency urgent) {
+void TDatagramQueue::setIgnoredSenders(const QList<TIpAddress>& senders) {
     QMutexLocker lock(&FMutex);
-    FIsUrgent = urgent;
+    FIgnored = senders;
 }
 
 void TDatagramQueue::append(std::vector<TReceivedDatagram>& batch) {
@@ -23,23 +24,28 @@ void TDatagramQueue::append(std::vector<TReceivedDatagram>& batch) {
     {
         QMutexLocker lock(&FMutex);
         for (TReceivedDatagram& datagram : batch) {
+            if (FIgnored.contains(datagram.sender))
+                continue;
             const qsizetype c = cost(datagram);
-            const bool urgent = FIsUrgent && FIsUrgent(datagram.bytes);
-            // An urgent datagram makes room by dropping the newest others.
-            while (urgent && FBytes + c > FLimit && !FItems.empty()) {
-                FBytes -= cost(FItems.back());
-                FItems.pop_back();
-                ++FDropped;
-            }
-            if (FBytes + c > FLimit) {
+            auto lane = FLanes.find(datagram.sender);
+            const bool newLane = lane == FLanes.end();
+            const qsizetype laneBytes = newLane ? kLaneOverhead : lane->bytes;
+            if (laneBytes + c > FLaneLimit || FBytes + c + (newLane ? kLaneOverhead : 0) > FLimit) {
                 ++FDropped;
                 continue;
             }
+            if (newLane) {
+                FTurns.push_back(datagram.sender);
+                lane = FLanes.insert(datagram.sender, TLane{{}, kLaneOverhead});
+                FBytes += kLaneOverhead;
+            }
+            lane->bytes += c;
+            lane->items.append(std::move(datagram));
             FBytes += c;
-            (urgent ? FUrgent : FItems).push_back(std::move(datagram));
+            ++FCount;
         }
         FPeakBytes = std::max(FPeakBytes, FBytes);
-        if (!FAnnounced && !(FItems.empty() && FUrgent.empty()))
+        if (!FAnnounced && FCount > 0)
             announce = FAnnounced = true;
     }
     batch.clear();
@@ -49,14 +55,24 @@ void TDatagramQueue::append(std::vector<TReceivedDatagram>& batch) {
 
 bool TDatagramQueue::take(TReceivedDatagram& out) {
     QMutexLocker lock(&FMutex);
-    std::deque<TReceivedDatagram>& items = FUrgent.empty() ? FItems : FUrgent;
-    if (items.empty()) {
+    if (FTurns.empty()) {
         FAnnounced = false;
         return false;
     }
-    out = std::move(items.front());
-    items.pop_front();
-    FBytes -= cost(out);
+    const TIpAddress sender = std::move(FTurns.front());
+    FTurns.pop_front();
+    const auto lane = FLanes.find(sender);
+    out = lane->items.takeFirst();
+    const qsizetype c = cost(out);
+    lane->bytes -= c;
+    FBytes -= c;
+    --FCount;
+    if (lane->items.isEmpty()) {
+        FBytes -= lane->bytes; // the lane's own bookkeeping
+        FLanes.erase(lane);
+    } else {
+        FTurns.push_back(sender);
+    }
     return true;
 }
 
@@ -67,15 +83,16 @@ qsizetype TDatagramQueue::takePeakBytes() {
 
 void TDatagramQueue::clear() {
     QMutexLocker lock(&FMutex);
-    FItems.clear();
-    FUrgent.clear();
+    FLanes.clear();
+    FTurns.clear();
+    FCount = 0;
     FBytes = 0;
     FAnnounced = false;
 }
 
 qsizetype TDatagramQueue::size() const {
     QMutexLocker lock(&FMutex);
-    return qsizetype(FItems.size() + FUrgent.size());
+    return FCount;
 }
 
 qsizetype TDatagramQueue::bytes() const {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHashFunctions>
 #include <QString>
 #include <QtGlobal>
 
@@ -59,6 +60,10 @@ class TIpAddress {
     QString toString() const { return QString::fromLatin1(toText()); }
 
     bool operator==(const TIpAddress&) const = default;
+    friend size_t qHash(const TIpAddress& address, size_t seed = 0) noexcept {
+        return qHashMulti(seed, quint8(address.FFamily), address.FIPv4,
+                          QByteArrayView(reinterpret_cast<const char*>(address.FIPv6.data()), 16), address.FZone);
+    }
 
   private:
     Family FFamily = Family::None;

@@ -88,7 +88,9 @@ class TWire {
 // Another computer on the loopback network: sends from 127.0.0.2.
 class TPeer {
   public:
-    TPeer() { socket.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0, QAbstractSocket::DontShareAddress); }
+    explicit TPeer(const char* address = "127.0.0.2") {
+        socket.bind(QHostAddress(QString::fromLatin1(address)), 0, QAbstractSocket::DontShareAddress);
+    }
     void send(const QByteArray& wire, quint16 port) {
         socket.writeDatagram(wire, QHostAddress(QHostAddress::LocalHost), port);
     }
@@ -139,8 +141,6 @@ class TestNet : public QObject {
     void initTestCase();
 
     // Datagram text and dispatch
-    void presenceKeywords_data();
-    void presenceKeywords();
     void build_data();
     void build();
     void splitSenderName_data();
@@ -202,7 +202,7 @@ class TestNet : public QObject {
     // Presence
     void connectIsAnsweredWithOneRefresh();
     void refreshIsNotAnswered();
-    void answersInOneRunShareOneLookAtTheInterfaces();
+    void connectsOfOneWindowAreAnsweredTogether();
     void ownConnectAddsNothingButIsAnswered();
     void disconnectRemovesSender();
     void addressFixedOnFirstSight();
@@ -227,25 +227,6 @@ void TestNet::initTestCase() {
 }
 
 // ---------------------------------------------------------------- datagram text
-
-void TestNet::presenceKeywords_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<bool>("presence");
-    QTest::newRow("connect") << QByteArray("PC-1:KVPALAVEROCONNECT:") << true;
-    QTest::newRow("refresh") << QByteArray("PC-1:KVPALAVEROREFRESH:") << true;
-    QTest::newRow("disconnect") << QByteArray("PC-1:KVPALAVERODISCONNECT:x") << true;
-    QTest::newRow("data") << QByteArray("PC-1:KVPALAVERODATA:KVPALAVEROCONNECT:") << false;
-    QTest::newRow("groups") << QByteArray("PC-1:KVPALAVEROGROUPS:[A]") << false;
-    QTest::newRow("no sender") << QByteArray(":KVPALAVEROCONNECT:") << false;
-    QTest::newRow("no colon") << QByteArray("KVPALAVEROCONNECT") << false;
-    QTest::newRow("lower case") << QByteArray("PC-1:kvpalaveroconnect:") << false;
-}
-
-void TestNet::presenceKeywords() {
-    QFETCH(QByteArray, text);
-    QFETCH(bool, presence);
-    QCOMPARE(Datagram::isPresence(text), presence);
-}
 
 void TestNet::build_data() {
     QTest::addColumn<QByteArray>("sender");
@@ -896,10 +877,14 @@ void TestNet::readerDrainsWhileGuiThreadIsBusy() {
 }
 
 void TestNet::queueOverflowIsCountedAndLogged() {
+    // One computer sends more than its share of the queue while the GUI
+    // thread is busy: its newest datagrams are dropped, counted and logged;
+    // another computer's connect still finds room and is answered in its turn.
     TNetFixture f;
     QVERIFY(f.start());
     const qsizetype each = 8000;
-    const int fits = int(f.endpoint.queue().limit() / (each + TDatagramQueue::kOverhead));
+    const int fits = int((f.endpoint.queue().laneLimit() - TDatagramQueue::kLaneOverhead) /
+                         (each + TDatagramQueue::kOverhead));
     const int sent = fits + 50;
     for (int i = 0; i < sent; ++i) {
         f.peer.send("PC-04:KVPALAVERODATA:" + QByteArray(each - 21, char('a' + i % 26)), f.port);
@@ -908,32 +893,29 @@ void TestNet::queueOverflowIsCountedAndLogged() {
     }
     QCOMPARE(f.endpoint.queue().size(), fits);
     QCOMPARE(f.endpoint.queue().dropped(), quint64(sent - fits));
-    // Another computer's connect still finds room (the newest data gives way
-    // where needed) and is handled first.
-    f.peer.send("PC-06:KVPALAVEROCONNECT:", f.port);
+    TPeer other("127.0.0.3");
+    other.send("PC-06:KVPALAVEROCONNECT:", f.port);
     QVERIFY(waitUntilTaken(f.endpoint, sent + 1));
-    const qsizetype queued = f.endpoint.queue().size();
-    QCOMPARE(queued + qsizetype(f.endpoint.queue().dropped()), sent + 1);
+    QCOMPARE(f.endpoint.queue().size(), fits + 1);
 
     int handled = 0;
     QList<QByteArray> kinds;
     QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&](const TDatagram& d) {
         const QByteArray& text = d.bytes;
         ++handled;
-        if (kinds.size() < 2)
+        if (kinds.size() < 3)
             kinds << text.left(text.indexOf(':', 6));
     });
-    const quint64 dropped = f.endpoint.queue().dropped();
-    QVERIFY(dropped == quint64(sent - fits) || dropped == quint64(sent - fits + 1));
-    QTest::ignoreMessage(QtWarningMsg, QStringLiteral("receive queue full (32 MiB): %1 datagrams dropped, %1 in all")
-                                           .arg(dropped).toUtf8().constData());
-    QTRY_COMPARE(handled, queued);
-    // The connect was handled first and answered.
-    QCOMPARE(kinds, (QList<QByteArray>{"PC-06:KVPALAVEROCONNECT", "PC-04:KVPALAVERODATA"}));
+    QTest::ignoreMessage(QtWarningMsg, QStringLiteral("receive queue full (32 MiB, 8 MiB for one sender): %1 datagrams dropped, %1 in all")
+                                           .arg(sent - fits).toUtf8().constData());
+    QTRY_COMPARE(handled, fits + 1);
+    // The connect waited for one datagram of the flood, not for all of it.
+    QCOMPARE(kinds, (QList<QByteArray>{"PC-04:KVPALAVERODATA", "PC-06:KVPALAVEROCONNECT", "PC-04:KVPALAVERODATA"}));
     QVERIFY(f.targets.find("PC-06", Qt::CaseSensitive));
+    QCOMPARE(f.wire.take(), QList<QByteArray>{"PC-TEST:KVPALAVEROREFRESH:"});
     // The queue takes datagrams again once there is room.
     QVERIFY(f.deliver("PC-05:KVPALAVEROREFRESH:"));
-    QVERIFY(f.targets.find("PC-05", Qt::CaseSensitive));
+    QCOMPARE(f.targets.count(), 2);
 }
 
 void TestNet::closeInsideHandler() {
@@ -1126,19 +1108,32 @@ void TestNet::connectIsAnsweredWithOneRefresh() {
     QCOMPARE(f.targets.texts(), QList<QByteArray>{"PC-04"});
     QCOMPARE(f.targets.find("PC-04", Qt::CaseSensitive)->FIPAddress, QByteArray("127.0.0.2"));
     QCOMPARE(f.wire.take(), QList<QByteArray>{"PC-TEST:KVPALAVEROREFRESH:"});
-    // A second connect from the same computer is answered again; the list stays.
+    // A second connect from the same computer is answered again (at the end
+    // of the first answer's window when it comes within it); the list stays.
     QVERIFY(f.deliver("PC-04:KVPALAVEROCONNECT:"));
-    QCOMPARE(f.wire.take(), QList<QByteArray>{"PC-TEST:KVPALAVEROREFRESH:"});
+    QList<QByteArray> answers;
+    QTRY_VERIFY(!(answers += f.wire.take()).isEmpty());
+    QCOMPARE(answers, QList<QByteArray>{"PC-TEST:KVPALAVEROREFRESH:"});
     QCOMPARE(f.targets.count(), 1);
 }
 
-// Many computers starting at once: the connects that wait together are answered
-// with one look at the interfaces; a broadcast of the program's own looks afresh.
-void TestNet::answersInOneRunShareOneLookAtTheInterfaces() {
+// Many computers starting at once, or one computer flooding connects: the
+// connects of one window are answered by one refresh at once and one for all
+// the others at the window's end, not one each. A broadcast of the program's
+// own, outside a run of received datagrams, looks at the interfaces afresh.
+void TestNet::connectsOfOneWindowAreAnsweredTogether() {
     TNetFixture f;
     QVERIFY(f.start());
-    QSignalSpy received(&f.endpoint, &TUdpEndpoint::datagramReceived);
-    const QList<QByteArray> senders{"PC-01", "PC-02", "PC-03", "PC-04"};
+    QElapsedTimer run;
+    qint64 lastHandled = 0;
+    int received = 0;
+    QObject::connect(&f.endpoint, &TUdpEndpoint::datagramReceived, [&] {
+        ++received;
+        lastHandled = run.elapsed();
+    });
+    QList<QByteArray> senders;
+    for (int i = 0; i < 20; ++i)
+        senders << "PC-" + QByteArray::number(10 + i);
     for (const QByteArray& sender : senders)
         f.peer.send(sender + ":KVPALAVEROCONNECT:", f.port);
     // All of them queued before the event loop hands the first one on.
@@ -1146,12 +1141,22 @@ void TestNet::answersInOneRunShareOneLookAtTheInterfaces() {
     while (f.endpoint.queue().size() < senders.size() && !deadline.hasExpired())
         QThread::msleep(1);
     f.net.looks = 0;
-    QTRY_COMPARE(received.count(), senders.size());
+    run.start();
+    QTRY_COMPARE(received, senders.size());
     QCOMPARE(f.targets.count(), senders.size());
-    QCOMPARE(f.wire.take(), QList<QByteArray>(senders.size(), "PC-TEST:KVPALAVEROREFRESH:"));
-    QVERIFY2(f.net.looks <= 1, qPrintable(QString::number(f.net.looks)));
+    QList<QByteArray> answers;
+    QTRY_VERIFY((answers += f.wire.take()).size() >= 2);
+    QTest::qWait(2 * TPresence::kAnswerWindowMs); // an answer still owed goes out
+    answers += f.wire.take();
+    QCOMPARE(answers, QList<QByteArray>(answers.size(), "PC-TEST:KVPALAVEROREFRESH:"));
+    // More than two only where handling the run took longer than a window.
+    QVERIFY2(answers.size() <= 2 + lastHandled / TPresence::kAnswerWindowMs,
+             qPrintable(QStringLiteral("%1 answers in %2 ms").arg(answers.size()).arg(lastHandled)));
+    QVERIFY2(f.net.looks <= answers.size(), qPrintable(QString::number(f.net.looks)));
+    // A connect after a quiet window is answered at once.
+    QVERIFY(f.deliver("PC-99:KVPALAVEROCONNECT:"));
+    QCOMPARE(f.wire.take(), QList<QByteArray>{"PC-TEST:KVPALAVEROREFRESH:"});
     f.net.looks = 0;
-    // Outside a run of received datagrams a changed network is seen at once.
     f.net.addresses = {iface("127.0.0.1", 16)};
     f.presence.AnnouncePresence(false);
     QCOMPARE(f.net.looks, 1);

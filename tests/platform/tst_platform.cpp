@@ -202,7 +202,9 @@ private Q_SLOTS:
     // Datagram queue and socket reader
     void datagramQueueBoundedByMemory();
     void datagramQueueAnnouncesOncePerEmptying();
-    void datagramQueueTakesUrgentFirst();
+    void datagramQueueServesSendersInTurn();
+    void datagramQueueGivesEachSenderAShare();
+    void datagramQueueLeavesOutIgnoredSenders();
     void datagramSocketReadsWithoutEventLoop();
 
     // Single instance
@@ -1041,10 +1043,19 @@ void TestPlatform::soundModuleMissingStaysSilent() {
 // ---------------------------------------------------------------- datagrams
 
 namespace {
-std::vector<TReceivedDatagram> datagrams(std::initializer_list<QByteArray> texts) {
+std::vector<TReceivedDatagram> datagrams(std::initializer_list<QByteArray> texts,
+                                         const TIpAddress& sender = TIpAddress::localhost()) {
     std::vector<TReceivedDatagram> out;
     for (const QByteArray& text : texts)
-        out.push_back({text, TIpAddress::localhost()});
+        out.push_back({text, sender});
+    return out;
+}
+
+// Datagrams "<letter><n>" from senders 10.0.0.<letter - 'a' + 1>.
+std::vector<TReceivedDatagram> fromSenders(std::initializer_list<QByteArray> texts) {
+    std::vector<TReceivedDatagram> out;
+    for (const QByteArray& text : texts)
+        out.push_back({text, TIpAddress(0x0A000001u + quint32(text.at(0) - 'a'))});
     return out;
 }
 
@@ -1058,8 +1069,9 @@ QList<QByteArray> takeAll(TDatagramQueue& queue) {
 } // namespace
 
 void TestPlatform::datagramQueueBoundedByMemory() {
-    // Room for three datagrams of 100 bytes.
-    TDatagramQueue queue(3 * (100 + TDatagramQueue::kOverhead));
+    // Room for three datagrams of 100 bytes from one sender.
+    const qsizetype room = 3 * (100 + TDatagramQueue::kOverhead) + TDatagramQueue::kLaneOverhead;
+    TDatagramQueue queue(room, room);
     const QByteArray a(100, 'a'), b(100, 'b'), c(100, 'c'), d(100, 'd'), e(10, 'e');
     auto batch = datagrams({a, b, c, d});
     queue.append(batch);
@@ -1091,31 +1103,66 @@ void TestPlatform::datagramQueueBoundedByMemory() {
     QCOMPARE(queue.dropped(), 2u); // the count is kept
 }
 
-void TestPlatform::datagramQueueTakesUrgentFirst() {
+void TestPlatform::datagramQueueServesSendersInTurn() {
     TDatagramQueue queue;
-    queue.setUrgency([](QByteArrayView bytes) { return bytes.startsWith("!"); });
     QSignalSpy arrived(&queue, &TDatagramQueue::arrived);
-    auto batch = datagrams({"a1", "!u1", "a2", "!u2"});
+    // A floods, B and C send a little: each sender's datagrams in order, the
+    // senders in turn, a newcomer at the end of the round.
+    auto batch = fromSenders({"a1", "a2", "a3", "a4", "b1", "a5", "b2", "c1"});
     queue.append(batch);
-    QCOMPARE(queue.size(), 4);
+    QCOMPARE(queue.size(), 8);
     TReceivedDatagram d;
     QVERIFY(queue.take(d));
-    QCOMPARE(d.bytes, QByteArray("!u1"));
-    batch = datagrams({"a3", "!u3"});
+    QCOMPARE(d.bytes, QByteArray("a1"));
+    QCOMPARE(d.sender, TIpAddress(0x0A000001u));
+    batch = fromSenders({"a6", "d1"});
     queue.append(batch);
-    QCOMPARE(takeAll(queue), (QList<QByteArray>{"!u2", "!u3", "a1", "a2", "a3"}));
+    QCOMPARE(takeAll(queue), (QList<QByteArray>{"b1", "c1", "a2", "d1", "b2", "a3", "a4", "a5", "a6"}));
     QCOMPARE(queue.bytes(), 0);
+    QCOMPARE(queue.dropped(), 0u);
     QCOMPARE(arrived.count(), 1);
-    // Urgent datagrams count against the same bound, but a full queue drops
-    // the newest others to make room for them; only urgent ones left, the
-    // urgent newcomer is dropped.
-    TDatagramQueue small(2 * (3 + TDatagramQueue::kOverhead));
-    small.setUrgency([](QByteArrayView bytes) { return bytes.startsWith("!"); });
-    batch = datagrams({"abc", "def", "!uv", "ghi", "!wx", "!yz"});
-    small.append(batch);
-    QCOMPARE(small.dropped(), 4u);
-    QCOMPARE(takeAll(small), (QList<QByteArray>{"!uv", "!wx"}));
-    QCOMPARE(small.bytes(), 0);
+}
+
+void TestPlatform::datagramQueueGivesEachSenderAShare() {
+    // A sender that has filled its share loses its newest datagrams; the
+    // others still find room, and the whole queue stays bounded.
+    const qsizetype each = 100 + TDatagramQueue::kOverhead;
+    const qsizetype lane = 2 * each + TDatagramQueue::kLaneOverhead;
+    TDatagramQueue queue(2 * lane + each, lane);
+    QCOMPARE(queue.laneLimit(), lane);
+    const QByteArray a(100, 'a'), b(100, 'b'), c(100, 'c');
+    auto batch = fromSenders({a, a, a, a, b, a, b, b, c});
+    queue.append(batch);
+    // a's third to fifth and b's third are past their shares; c finds the queue full.
+    QCOMPARE(queue.dropped(), 5u);
+    QCOMPARE(queue.size(), 4);
+    QCOMPARE(takeAll(queue), (QList<QByteArray>{a, b, a, b}));
+    QCOMPARE(queue.bytes(), 0);
+    batch = fromSenders({c});
+    queue.append(batch);
+    QCOMPARE(queue.size(), 1);
+
+    // A quarter of the limit when no share is given.
+    QCOMPARE(TDatagramQueue().laneLimit(), TDatagramQueue::kDefaultLimit / 4);
+}
+
+void TestPlatform::datagramQueueLeavesOutIgnoredSenders() {
+    TDatagramQueue queue;
+    QSignalSpy arrived(&queue, &TDatagramQueue::arrived);
+    queue.setIgnoredSenders({TIpAddress(0x0A000001u), TIpAddress(0x0A000003u)});
+    auto batch = fromSenders({"a1", "c1", "a2"});
+    queue.append(batch);
+    QVERIFY(batch.empty());
+    QCOMPARE(queue.size(), 0);
+    QCOMPARE(queue.dropped(), 0u); // left out, not lost to a full queue
+    QCOMPARE(arrived.count(), 0);
+    batch = fromSenders({"a3", "b1"});
+    queue.append(batch);
+    QCOMPARE(takeAll(queue), QList<QByteArray>{"b1"});
+    queue.setIgnoredSenders({});
+    batch = fromSenders({"a4"});
+    queue.append(batch);
+    QCOMPARE(takeAll(queue), QList<QByteArray>{"a4"});
 }
 
 void TestPlatform::datagramQueueAnnouncesOncePerEmptying() {

@@ -2,6 +2,7 @@
 
 #include "core/Ansi.h"
 #include "core/SwissGerman.h"
+#include "core/TextUtil.h"
 #include "groups/GroupDistribution.h"
 #include "platform/UiFont.h"
 
@@ -41,13 +42,14 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
     return b;
 }
 
-// Makes the list show `texts` without emitting its signals.
+// Makes the list show `texts` without emitting its signals; names that came
+// from peers show what nobody could see.
 void showTexts(QListWidget* list, const QList<QByteArray>& texts) {
     const QSignalBlocker blocker(list);
     while (list->count() > texts.size())
         delete list->takeItem(list->count() - 1);
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        const QString text = Ansi::toUnicode(texts.at(i));
+        const QString text = TextUtil::visibleName(Ansi::toUnicode(texts.at(i)));
         if (i < list->count()) {
             if (list->item(int(i))->text() != text)
                 list->item(int(i))->setText(text);

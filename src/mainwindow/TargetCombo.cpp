@@ -51,7 +51,7 @@ void TTargetCombo::completeTyped(const QString& typed) {
     if (row < 0) {
         // The current entry is the one the text names, if any, so that Down
         // and Up never move on from an entry the text no longer stands for.
-        setCurrentKeepingText(findText(typed, Qt::MatchFixedString));
+        setCurrentKeepingText(findName(typed, Qt::MatchFixedString));
         return;
     }
     FCompletion = itemText(row);
@@ -82,12 +82,17 @@ void TTargetCombo::setCurrentKeepingText(int row) {
     }
 }
 
+int TTargetCombo::findName(const QString& name, Qt::MatchFlags flags) const {
+    // The list may show a name otherwise than the text it stands for.
+    return findData(name, Qt::EditRole, flags);
+}
+
 int TTargetCombo::rowNamedByText() const {
     const QString text = currentText();
     if (text.isEmpty())
         return -1;
-    const int exact = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    return exact >= 0 ? exact : findText(text, Qt::MatchFixedString);
+    const int exact = findName(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    return exact >= 0 ? exact : findName(text, Qt::MatchFixedString);
 }
 
 void TTargetCombo::showPopup() {

@@ -37,6 +37,8 @@ private:
     // Makes the row current (-1: none) and leaves the typed text, the cursor
     // and the selection as they are.
     void setCurrentKeepingText(int row);
+    // The row of the entry whose text (not its shown form) matches, or -1.
+    int findName(const QString& name, Qt::MatchFlags flags) const;
     // The entry the text names (letter case counts first), or -1.
     int rowNamedByText() const;
 

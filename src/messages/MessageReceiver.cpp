@@ -1,6 +1,7 @@
 #include "messages/MessageReceiver.h"
 
 #include "core/Ansi.h"
+#include "core/TextUtil.h"
 
 #include <QFileInfo>
 
@@ -77,16 +78,17 @@ void TMessageReceiver::ShowReceivedMessage(const TDatagram& datagram) {
         if (!FPendingText.isEmpty())
             FPendingText += kCrLf + TMessageLog::separatorLine() + kCrLf;
         const QByteArray timestamp = FLog.timestampText();
-        FPendingText += TMessageLog::messageBlock(sender, timestamp, payload);
-        const QByteArray entry = TMessageLog::receivedEntry(sender, timestamp, payload);
-        FReceivedText += entry;
+        // What is shown names the sender visibly; the log keeps its bytes.
+        const QByteArray shownSender = TextUtil::visibleName(sender);
+        FPendingText += TMessageLog::messageBlock(shownSender, timestamp, payload);
+        FReceivedText += TMessageLog::receivedEntry(shownSender, timestamp, payload);
         keepBounded();
-        FLog.queueForLog(entry);
+        FLog.queueForLog(TMessageLog::receivedEntry(sender, timestamp, payload));
         if (!FView.hasDraft())
             FView.setRecipientText(sender);
     }
 
-    FBalloonTitle = QStringLiteral("Palavero von ") + Ansi::toUnicode(sender);
+    FBalloonTitle = QStringLiteral("Palavero von ") + TextUtil::visibleName(Ansi::toUnicode(sender));
     FBalloonLine = firstLine(text);
     // Waiting out the gap only while the flood lasts: the message after it is
     // shown and logged in its own turn, with everything gathered before it.

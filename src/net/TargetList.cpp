@@ -1,6 +1,7 @@
 #include "net/TargetList.h"
 
 #include "core/Ansi.h"
+#include "core/TextUtil.h"
 #include "net/NetLog.h"
 
 #include <algorithm>
@@ -196,7 +197,11 @@ int TTargetList::rowCount(const QModelIndex& parent) const {
 QVariant TTargetList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    // The list shows characters that look like nothing or like others; the
+    // text the recipient box takes is the name itself.
+    if (role == Qt::DisplayRole)
+        return TextUtil::visibleName(FEntries[size_t(index.row())]->key.text());
+    if (role == Qt::EditRole)
         return FEntries[size_t(index.row())]->key.text();
     return {};
 }

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void unicodeBoundary();
     void trim_data();
     void trim();
+    void visibleName_data();
+    void visibleName();
     void splitDelimited_data();
     void splitDelimited();
     void timestamp();
@@ -78,6 +80,33 @@ void TestCore::trim() {
     QFETCH(QByteArray, out);
     QCOMPARE(TextUtil::trim(in), out);
     QCOMPARE(TextUtil::trim(QString::fromLatin1(in)), QString::fromLatin1(out));
+}
+
+void TestCore::visibleName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("PC-04") << QStringLiteral("PC-04");
+    QTest::newRow("umlauts and one space") << QStringLiteral("Büro Süd") << QStringLiteral("Büro Süd");
+    QTest::newRow("no-break space") << QStringLiteral("PC-04\u00a0") << QStringLiteral("PC-04\\u00A0");
+    QTest::newRow("soft hyphen") << QStringLiteral("PC\u00ad-04") << QStringLiteral("PC\\u00AD-04");
+    QTest::newRow("C1 and DEL") << QStringLiteral("PC\u0081\u009d\u007f") << QStringLiteral("PC\\u0081\\u009D\\u007F");
+    QTest::newRow("control") << QStringLiteral("PC\t04\r\n") << QStringLiteral("PC\\u000904\\u000D\\u000A");
+    QTest::newRow("dashes") << QStringLiteral("PC\u201304\u2014") << QStringLiteral("PC\\u201304\\u2014");
+    QTest::newRow("quotes") << QStringLiteral("\u2039PC\u203a\u2019") << QStringLiteral("\\u2039PC\\u203A\\u2019");
+    QTest::newRow("spaces at the ends and doubled") << QStringLiteral(" PC  04 ")
+                                                    << QStringLiteral("\\u0020PC \\u002004\\u0020");
+    QTest::newRow("zero-width space") << QStringLiteral("PC\u200b04") << QStringLiteral("PC\\u200B04");
+    // A name cannot spell the shown form of another.
+    QTest::newRow("backslash") << QStringLiteral("PC-04\\u00A0") << QStringLiteral("PC-04\\\\u00A0");
+}
+
+void TestCore::visibleName() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(TextUtil::visibleName(name), shown);
+    // The same in the system's code, where the name has one.
+    if (Ansi::toUnicode(Ansi::fromUnicode(name)) == name)
+        QCOMPARE(TextUtil::visibleName(Ansi::fromUnicode(name)), Ansi::fromUnicode(shown));
 }
 
 void TestCore::splitDelimited_data() {

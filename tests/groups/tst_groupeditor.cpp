@@ -104,6 +104,7 @@ class TestGroupEditor : public QObject {
     void formCaptions();
     void formLayout();
     void formShowsAndForwards();
+    void formShowsNamesVisibly();
 };
 
 // ---------------------------------------------------------------- name prompt
@@ -543,6 +544,27 @@ void TestGroupEditor::formLayout() {
     QCOMPARE(form.ButtonClose->geometry().right(), 601 - 9);
     QVERIFY(form.ButtonSave->geometry().right() < form.ButtonClose->x());
     QVERIFY(form.ButtonDeleteGroup->geometry().right() < form.ButtonSave->x());
+}
+
+// Two peers whose names differ by a no-break space, and a distributed group
+// whose name ends in one, look different in the lists; a tick still reaches
+// the store under the name itself.
+void TestGroupEditor::formShowsNamesVisibly() {
+    QTemporaryDir dir;
+    TGroupPeer peer(dir.path());
+    TFormGroups form(peer.boxes, QLocale(QLocale::German, QLocale::Germany));
+    form.SetGroupsFile(peer.groups.groupsFile());
+    QVERIFY(writeBytes(form.groupsFile(), "[A\xa0]\r\nMembers=\r\n\r\n"));
+    TGroupEditor& editor = form.editor();
+    editor.fillComputers("PC-TEST", {"PC2", "PC2\xa0"});
+    QVERIFY(editor.FormShow());
+    QCOMPARE(form.ListBoxGroups->item(0)->text(), QStringLiteral("A\\u00A0"));
+    QStringList shown;
+    for (int i = 0; i < form.CheckListBoxComputers->count(); ++i)
+        shown << form.CheckListBoxComputers->item(i)->text();
+    QCOMPARE(shown, (QStringList{QStringLiteral("PC-TEST"), QStringLiteral("PC2"), QStringLiteral("PC2\\u00A0")}));
+    form.CheckListBoxComputers->item(2)->setCheckState(Qt::Checked);
+    QCOMPARE(editor.store()->membersText("A\xa0"), QByteArray("PC2\xa0,"));
 }
 
 void TestGroupEditor::formShowsAndForwards() {

@@ -225,6 +225,7 @@ private Q_SLOTS:
     void recipientCompletion_data();
     void recipientCompletion();
     void recipientCompletionLeavesDeletingAlone();
+    void recipientBoxTakesTheNameItself();
     void recipientBoxStaysPutWhilePeersJoin();
     void recipientBoxReadsNoRowsOnInsert();
     void screenSaverHotKeyFollowsTheOptionsDialog();
@@ -794,6 +795,25 @@ void TestFormMain::recipientCompletionLeavesDeletingAlone() {
     QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
     QCOMPARE(box.currentText(), QStringLiteral("PC-2"));
     QCOMPARE(box.currentCompletion(), QString());
+}
+
+// The list shows a name with a character nobody can see in a visible form;
+// choosing it puts the name itself into the box, and Up and Down move on from it.
+void TestFormMain::recipientBoxTakesTheNameItself() {
+    TTargetList list("PC-TEST");
+    for (const QByteArray name : {"PC-04", "PC-04\xa0", "PC-05"})
+        list.AddRemoteComputer(name, "10.0.0.1");
+    TTargetCombo box;
+    box.setTargetModel(&list);
+    QCOMPARE(box.view()->model()->index(1, 0).data(Qt::DisplayRole).toString(), QStringLiteral("PC-04\\u00A0"));
+    QTest::keyClick(box.lineEdit(), Qt::Key_Down);
+    QTest::keyClick(box.lineEdit(), Qt::Key_Down);
+    QCOMPARE(box.currentText(), QStringLiteral("PC-04\u00a0"));
+    QTest::keyClick(box.lineEdit(), Qt::Key_Down);
+    QCOMPARE(box.currentText(), QStringLiteral("PC-05"));
+    box.setEditText(QStringLiteral("PC-04\u00a0"));
+    QTest::keyClick(box.lineEdit(), Qt::Key_Up);
+    QCOMPARE(box.currentText(), QStringLiteral("PC-04"));
 }
 
 // A peer joining costs the box about the same whatever the list's length: the

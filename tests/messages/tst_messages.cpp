@@ -258,6 +258,8 @@ class TestMessages : public QObject {
 
     // receiving
     void receiveMessages();
+    void senderShownVisibly_data();
+    void senderShownVisibly();
     void continuation_data();
     void continuation();
     void arrivalSignal_data();
@@ -930,6 +932,33 @@ void TestMessages::targetFocusRule() {
 }
 
 // ---------------------------------------------------------------- receiving
+
+void TestMessages::senderShownVisibly_data() {
+    QTest::addColumn<QByteArray>("sender");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("no-break space") << QByteArray("PC2\xa0") << QByteArray("PC2\\u00A0");
+    QTest::newRow("soft hyphen") << QByteArray("PC\xad" "2") << QByteArray("PC\\u00AD2");
+    QTest::newRow("undefined byte") << QByteArray("PC2\x81") << QByteArray("PC2\\u0081");
+    QTest::newRow("en dash") << QByteArray("PC\x96" "2") << QByteArray("PC\\u20132");
+    // A name cannot forge a header line of its own.
+    QTest::newRow("line break") << QByteArray("PC2\r\n\r\nNachricht von Chef")
+                                << QByteArray("PC2\\u000D\\u000A\\u000D\\u000ANachricht von Chef");
+}
+
+void TestMessages::senderShownVisibly() {
+    // The pane's header and the balloon show what cannot be seen or would be
+    // taken for another character; the reply goes to the name as it came, and
+    // the log keeps its bytes.
+    QFETCH(QByteArray, sender);
+    QFETCH(QByteArray, shown);
+    TRig rig;
+    rig.receive("Hallo", sender);
+    QCOMPARE(rig.view->pane, "Nachricht von " + shown + " (10.12.2026 11:34:00)\r\nHallo");
+    QCOMPARE(rig.view->balloons, QStringList{"Palavero von " + Ansi::toUnicode(shown)});
+    QCOMPARE(rig.receiver->receivedText(), TMessageLog::receivedEntry(shown, kStamp, "Hallo"));
+    QCOMPARE(rig.view->recipient, sender);
+    QCOMPARE(rig.logBytes(), TMessageLog::receivedEntry(sender, kStamp, "Hallo"));
+}
 
 void TestMessages::receiveMessages() {
     TRig rig;

@@ -190,6 +190,7 @@ class TestNet : public QObject {
     void closeInsideHandler();
 
     // Target list
+    void targetListShowsNamesVisibly();
     void targetOrder_data();
     void targetOrder();
     void targetRules();
@@ -937,6 +938,22 @@ void TestNet::closeInsideHandler() {
 }
 
 // ---------------------------------------------------------------- target list
+
+void TestNet::targetListShowsNamesVisibly() {
+    // Two peers whose names differ by a no-break space look different in the
+    // list; the recipient box takes each name as it is.
+    TTargetList list("PC-TEST");
+    list.AddRemoteComputer("PC-04", "10.0.0.4");
+    list.AddRemoteComputer("PC-04\xa0", "10.0.0.5");
+    QCOMPARE(list.count(), 2);
+    QStringList shown, taken;
+    for (int row = 0; row < list.count(); ++row) {
+        shown << list.data(list.index(row), Qt::DisplayRole).toString();
+        taken << list.data(list.index(row), Qt::EditRole).toString();
+    }
+    QCOMPARE(shown, (QStringList{QStringLiteral("PC-04"), QStringLiteral("PC-04\\u00A0")}));
+    QCOMPARE(taken, (QStringList{QStringLiteral("PC-04"), QStringLiteral("PC-04\u00a0")}));
+}
 
 void TestNet::targetOrder_data() {
     QTest::addColumn<QList<QByteArray>>("added");

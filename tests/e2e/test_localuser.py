@@ -1,12 +1,14 @@
 """Hostile local users and careless scripts, with the program run as an
 ordinary user (not root): endless and silent standard input, a squatter in a
 shared runtime folder, files that only look like the program's own, a pipe and
-/dev/zero as stores, many connections to the local socket, and --listen with an
-output nobody reads."""
+/dev/zero as stores, many connections to the local socket, --listen with an
+output nobody reads, and a second account after the user's messages."""
 
 import os
+import pwd
 import signal
 import socket
+import stat
 import subprocess
 import sys
 import threading
@@ -14,9 +16,11 @@ import time
 
 import lan
 from lan import LanTestCase
-from waiting import poll
+from waiting import poll, wait_until
 
 NO_DISPLAY = {"QT_QPA_PLATFORM": "xcb"}
+# Another account of the same computer, not the program's user.
+OTHER_USER = "daemon"
 MIB = 1024  # in KiB, as resident_kib() counts
 
 
@@ -32,6 +36,18 @@ class LocalUserTest(LanTestCase):
         xdg = xdg or self.lan.new_xdg()
         return self.lan.start(self.a, args, xdg=xdg, wrapper=self.lan.ordinary_user(xdg), **kw)
 
+    def as_other_user(self, *cmd):
+        """Runs cmd as OTHER_USER; returns the CompletedProcess."""
+        pw = pwd.getpwnam(OTHER_USER)
+        return subprocess.run(["setpriv", "--reuid=%d" % pw.pw_uid, "--regid=%d" % pw.pw_gid, "--clear-groups",
+                               "--"] + list(cmd), capture_output=True, text=True)
+
+    def wait_logged(self, inst, log, text):
+        def logged():
+            with open(log, "rb") as f:
+                return text in f.read()
+        wait_until(lambda: os.path.exists(log) and logged(), "%r in the log" % text)
+
     def assert_ends_on(self, inst, sig, status):
         """The signal ends the program within a second, with the exit status."""
         started = time.monotonic()
@@ -43,6 +59,51 @@ class LocalUserTest(LanTestCase):
         ended = time.monotonic()
         self.assertEqual(inst.wait_exit(), status, inst.log_tail())
         self.assertLess(ended - started, 1.0)
+
+    def test_another_account_reads_none_of_the_messages(self):
+        xdg = self.lan.new_xdg()
+        xdg.write_settings(SaveHistory="1", Sound="0", Music="0")
+        wrapper = self.lan.ordinary_user(xdg)
+        # Folders that every account may pass through and list, as many homes have.
+        for folder in (xdg.root, xdg.data, xdg.config):
+            os.chmod(folder, 0o755)
+        inst = self.start_ready(self.a, self.probe_b, xdg=xdg, wrapper=wrapper)
+        self.probe_b.send(b"PC-B:KVPALAVERODATA:Vertraulich", self.a.addr)
+        log = os.path.join(xdg.data_dir, "Palavero.Log")
+        self.wait_logged(inst, log, b"Vertraulich")
+        self.assertEqual(stat.S_IMODE(os.stat(xdg.data_dir).st_mode), 0o700)
+        for name in os.listdir(xdg.data_dir):
+            self.assertEqual(stat.S_IMODE(os.lstat(os.path.join(xdg.data_dir, name)).st_mode) & 0o077, 0, name)
+        for cmd in (["cat", log], ["ls", xdg.data_dir], ["touch", os.path.join(xdg.data_dir, "fremd")]):
+            r = self.as_other_user(*cmd)
+            self.assertNotEqual(r.returncode, 0, cmd)
+            self.assertIn("Permission denied", r.stderr, cmd)
+        self.assertEqual(inst.count("palavero.boxes"), 0, inst.log_tail())
+
+    def test_a_log_planted_as_a_link_by_another_account_is_not_followed(self):
+        xdg = self.lan.new_xdg()
+        xdg.write_settings(SaveHistory="1", Sound="0", Music="0")
+        start_file = os.path.join(xdg.root, ".bashrc")
+        with open(start_file, "wb") as f:
+            f.write(b"# meine Shell\n")
+        wrapper = self.lan.ordinary_user(xdg)
+        for folder in (xdg.root, xdg.data):
+            os.chmod(folder, 0o755)
+        # A data folder that is not the user's and that every account may write to.
+        os.makedirs(xdg.data_dir)
+        os.chmod(xdg.data_dir, 0o777)
+        log = os.path.join(xdg.data_dir, "Palavero.Log")
+        r = self.as_other_user("ln", "-s", start_file, log)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        inst = self.start_ready(self.a, self.probe_b, xdg=xdg, wrapper=wrapper)
+        self.probe_b.send(b"PC-B:KVPALAVERODATA:echo eingeschleust", self.a.addr)
+        # Shown, and the user is told why it is not in the log.
+        inst.wait_line("palavero.status: %d Bytes empfangen" % len(b"PC-B:KVPALAVERODATA:echo eingeschleust"))
+        inst.wait_line("Verknüpfung")
+        with open(start_file, "rb") as f:
+            self.assertEqual(f.read(), b"# meine Shell\n")
+        self.assertTrue(os.path.islink(log))
+        self.assertTrue(inst.running)
 
     def test_send_reads_a_bounded_input_and_hears_signals(self):
         yes = subprocess.Popen(["yes", "endlos"], stdout=subprocess.PIPE)

@@ -10,11 +10,15 @@ from the first datagram to the last entry), how many the kernel and the
 program's queue dropped, the two answer times and PC-A's memory at idle, at
 its peak and after. Needs root (namespaces).
 
+With --names N PC-P sends REFRESH datagrams, each with a new name of N
+bytes: prints the names sent and PC-A's memory at idle, at its peak and
+after, and whether it said once that its list is full.
+
 With --connects PC-P sends only CONNECT datagrams, and PC-Q sends messages
 to PC-A while they pour in: prints the answers PC-A broadcast per second
 during the flood and how many of PC-Q's messages were not shown and logged.
 
-    bench_flood.py [--connects] [--rate N] [--seconds S] [--rounds N]
+    bench_flood.py [--connects | --names N] [--rate N] [--seconds S] [--rounds N]
     bench_flood.py --smoke    2 000 datagrams/s for 1 s, one round of each
                               kind; checks that both connects were answered,
                               that every DATA sent was logged when the kernel
@@ -46,6 +50,8 @@ data = [b"PC-P:KVPALAVERODATA:Flut %d " % i + b"f" * 80 for i in range(9)]
 mixed = data + [b"PC-P:KVPALAVEROCONNECT:"]
 if sys.argv[4:] == ["connects"]:
     data, mixed = [], [b"PC-P:KVPALAVEROCONNECT:"] * 10
+# "names N": refresh datagrams, each with a new name of N bytes.
+name_length = int(sys.argv[5]) if sys.argv[4:5] == ["names"] else 0
 slice_ = 0.005
 per_slice = max(1, int(rate * slice_))
 sent = data_sent = 0
@@ -55,7 +61,10 @@ next_slice = started
 while time.monotonic() < end:
     for i in range(per_slice):
         try:
-            s.sendto(mixed[i % 10], (target, 3030))
+            if name_length:
+                s.sendto(b"PC-%0*d:KVPALAVEROREFRESH:" % (name_length - 3, sent), (target, 3030))
+            else:
+                s.sendto(mixed[i % 10], (target, 3030))
             sent += 1
             data_sent += i % 10 < 9
         except OSError:
@@ -205,6 +214,43 @@ def connect_round(rate, seconds, messages=40):
         }, sent
 
 
+def names_round(rate, seconds, length):
+    """The figures of one round of refreshes with ever new names."""
+    with lan.Lan() as net:
+        a = net.add_host("PC-A")
+        p = net.add_host("PC-P")
+        probe = net.probe(p)
+        inst = net.start(a, env={"QT_LOGGING_RULES": "palavero.net.warning=true"})
+        probe.wait(src=a.addr, data=b"PC-A:KVPALAVEROCONNECT:", count=2)
+        time.sleep(1)
+        pid = inst.proc.pid
+        idle = memory_kib(pid)
+        peak = [idle]
+        sampling = [True]
+
+        def sample():
+            while sampling[0]:
+                peak[0] = max(peak[0], memory_kib(pid))
+                time.sleep(0.1)
+
+        sampler = threading.Thread(target=sample)
+        sampler.start()
+        sender = net.spawn(p, [sys.executable, "-c", SENDER, a.addr, str(rate), str(seconds), "names", str(length)],
+                           stdout=subprocess.PIPE, text=True)
+        out, _ = sender.communicate(timeout=seconds + 60)
+        sent = int(out.split()[0])
+        time.sleep(5)
+        sampling[0] = False
+        sampler.join()
+        return {
+            "names sent": sent,
+            "memory idle (MiB)": idle / 1024,
+            "memory peak (MiB)": peak[0] / 1024,
+            "memory after (MiB)": memory_kib(pid) / 1024,
+            "list full said": len(inst.matching("Liste voll")),
+        }
+
+
 def smoke():
     lan.palavero_bin()
     lan.require_namespaces()
@@ -238,12 +284,20 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--connects", action="store_true", help="connects only, and messages from another peer")
+    parser.add_argument("--names", type=int, metavar="N", help="refreshes with ever new names of N bytes")
     parser.add_argument("--smoke", action="store_true", help="tiny and once, checks the results only")
     args = parser.parse_args()
     if args.smoke:
         lan.run_smoke(smoke)
     if os.geteuid() != 0:
         sys.exit("bench_flood.py needs root (network namespaces)")
+    if args.names:
+        rounds = [names_round(args.rate, args.seconds, args.names) for _ in range(args.rounds)]
+        print("refreshes with ever new names of %d bytes, %.0f/s for %.0f s, %d rounds"
+              % (args.names, args.rate, args.seconds, args.rounds))
+        report(rounds)
+        print("targets: memory under 300 MiB at any time, the full list said once")
+        return
     if args.connects:
         rounds = [connect_round(args.rate, args.seconds)[0] for _ in range(args.rounds)]
         print("flood of %.0f connect datagrams/s for %.0f s, %d rounds" % (args.rate, args.seconds, args.rounds))

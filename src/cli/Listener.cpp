@@ -76,6 +76,7 @@ void TListener::stop() {
     FStarted = false;
     FHandler->setClosing(true);
     FPresence->lonelinessTimer().stop();
+    FPresence->networkWatch().stop();
     FPresence->SendDisconnect();
     FEndpoint->close();
     // A reader that keeps up gets the rest; one that does not read holds up nothing.

@@ -1,7 +1,10 @@
 #include "net/NetworkWatch.h"
 
+#include "net/NetLog.h"
 #include "platform/NetworkChanges.h"
 #include "platform/NetworkInfo.h"
+
+#include <algorithm>
 
 TNetworkWatch::TNetworkWatch(INetworkInfo& net, QObject* parent) : QObject(parent), FNet(net) {
     FLook.setInterval(kLookIntervalMs);
@@ -28,22 +31,38 @@ void TNetworkWatch::setChangeSource(TNetworkChanges* changes) {
 }
 
 void TNetworkWatch::start() {
-    FLook.start();
-    // Opened only when needed: a program started with a network never listens.
-    if (FChanges)
-        FChanges->start();
+    FKnown = addresses();
+    FActive = true;
+    FSettle.stop();
+    // Reports where the system gives them; looks now and then where it does not.
+    if (FChanges && FChanges->start())
+        FLook.stop();
+    else
+        FLook.start();
 }
 
 void TNetworkWatch::stop() {
+    FActive = false;
     FLook.stop();
     FSettle.stop();
     if (FChanges)
         FChanges->stop();
 }
 
+QList<TIpAddress> TNetworkWatch::addresses() const {
+    QList<TIpAddress> list;
+    for (const TInterfaceAddress& entry : FNet.localIPv4())
+        list << entry.address;
+    return list;
+}
+
 void TNetworkWatch::look() {
-    if (FNet.localIPv4().isEmpty())
-        return;
-    stop();
-    Q_EMIT appeared();
+    const QList<TIpAddress> now = addresses();
+    const bool came = std::any_of(now.cbegin(), now.cend(),
+                                  [this](const TIpAddress& address) { return !FKnown.contains(address); });
+    FKnown = now;
+    qCDebug(lcPalaveroNet).nospace() << "looked at the network: " << now.size() << " IPv4 addresses"
+                                     << (came ? ", a new one among them" : "");
+    if (came)
+        Q_EMIT appeared();
 }

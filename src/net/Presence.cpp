@@ -11,7 +11,13 @@ TPresence::TPresence(const QByteArray& computerName, const QString& userName, TU
       FEndpoint(endpoint), FTargets(targets), FBoxes(boxes), FNetworkWatch(endpoint.networkInfo()) {
     FTimerCheckLoneliness.setInterval(kLonelinessIntervalMs);
     connect(&FTimerCheckLoneliness, &QTimer::timeout, this, &TPresence::TimerCheckLonelinessTimer);
-    connect(&FNetworkWatch, &TNetworkWatch::appeared, this, [this] { AnnouncePresence(true); });
+    // Back on a network (a cable put back, a new address): the others learn at
+    // once that this computer is there again. Not while the session has the
+    // endpoint closed: a send would open it.
+    connect(&FNetworkWatch, &TNetworkWatch::appeared, this, [this] {
+        if (FEndpoint.isOpen())
+            AnnouncePresence(true);
+    });
     FAnswerLater.setSingleShot(true);
     FAnswerLater.setTimerType(Qt::PreciseTimer);
     connect(&FAnswerLater, &QTimer::timeout, this, [this] {
@@ -36,15 +42,13 @@ bool TPresence::TimerStartUdpTimer(quint16 port) {
     if (FEndpoint.isOpen())
         FEndpoint.close();
     FEndpoint.configure(port);
-    if (FEndpoint.open()) {
-        if (announce(true))
-            return true;
-        // Started without a network: listening already, announced when one appears.
-        if (FEndpoint.lastSendUnreachable()) {
-            FNetworkWatch.start();
-            return true;
-        }
+    // Started without a network, the endpoint listens already and this
+    // computer is announced when one appears.
+    if (FEndpoint.open() && (announce(true) || FEndpoint.lastSendUnreachable())) {
+        FNetworkWatch.start();
+        return true;
     }
+    FNetworkWatch.stop();
     FEndpoint.close();
     FBoxes.show(QStringLiteral("UDP-Verbindung auf Port %1 kann nicht eingerichtet werden.").arg(port));
     return false;

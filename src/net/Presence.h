@@ -39,9 +39,10 @@ public:
     // Broadcasts the disconnect datagram.
     void SendDisconnect();
 
-    // Configures and opens the endpoint on the port and announces this computer.
-    // Without a network (none reachable) the endpoint listens, and this computer
-    // is announced as soon as a network appears. On any other failure shows
+    // Configures and opens the endpoint on the port and announces this computer,
+    // and again whenever the computer gets onto a network anew (see
+    // TNetworkWatch). Without a network (none reachable) the endpoint listens,
+    // and this computer is announced as soon as a network appears. On any other failure shows
     // "UDP-Verbindung auf Port <port> kann nicht eingerichtet werden." and
     // leaves the endpoint closed.
     bool TimerStartUdpTimer(quint16 port);
@@ -94,7 +95,7 @@ private:
     TTargetList& FTargets;
     IMessageBoxes& FBoxes;
     QTimer FTimerCheckLoneliness;
-    TNetworkWatch FNetworkWatch; // started when the program starts without a network
+    TNetworkWatch FNetworkWatch; // runs from the start of the endpoint
     bool FLonelinessDone = false;
     QElapsedTimer FSinceAnswer;
     QTimer FAnswerLater; // the end of the window when a connect waits for its answer

@@ -13,6 +13,7 @@ struct TInterfaceAddress {
 class INetworkInfo {
 public:
     virtual ~INetworkInfo() = default;
-    // IPv4 addresses of the interfaces that are up and not loopback.
+    // IPv4 addresses of the interfaces that are up, running (where the system
+    // tells) and not loopback.
     virtual QList<TInterfaceAddress> localIPv4() const = 0;
 };

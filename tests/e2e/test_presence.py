@@ -32,6 +32,26 @@ class PresenceTest(LanTestCase):
         self.sync(inst_b, self.probe)
         return inst_a, inst_b, mark
 
+    def test_back_on_the_network_it_announces_itself_once(self):
+        inst = self.start_ready(self.a, self.probe)
+        address = self.a.addr + "/24"
+        changes = [
+            ("cable pulled and put back", ("link", "set", "eth0", "down"), ("link", "set", "eth0", "up")),
+            ("address deleted and added", ("addr", "del", address, "dev", "eth0"),
+             ("addr", "add", address, "brd", "+", "dev", "eth0")),
+        ]
+        for what, gone, back in changes:
+            with self.subTest(what):
+                # The program has seen the network go before it comes back.
+                gone_seen = inst.count("looked at the network: 0 IPv4 addresses")
+                self.lan._ip(self.a.ns, *gone)
+                inst.wait_line("looked at the network: 0 IPv4 addresses", count=gone_seen + 1)
+                mark = self.probe.mark()
+                self.lan._ip(self.a.ns, *back)
+                self.probe.wait(src=self.a.addr, data=b"PC-A" + CONNECT, since=mark, timeout=5)
+                self.sync(inst, self.probe)
+                self.assertEqual(len(self.probe.datagrams(src=self.a.addr, data=b"PC-A" + CONNECT, since=mark)), 1)
+
     def test_start_broadcasts_two_connects_to_the_directed_broadcast_address(self):
         mark = self.probe.mark()
         inst = self.lan.start(self.a)

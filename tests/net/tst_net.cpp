@@ -216,6 +216,7 @@ class TestNet : public QObject {
     void networkWatchReportedChanges();
     void networkWatchLooksWithoutReports_data();
     void networkWatchLooksWithoutReports();
+    void backOnTheNetworkAnnounces();
     void sessionLockAndUnlock_data();
     void sessionLockAndUnlock();
     void suspendAndResume();
@@ -1325,49 +1326,59 @@ void TestNet::networkWatchReportedChanges() {
     TFakeNetworkChanges changes;
     TNetworkWatch watch(net);
     watch.setChangeSource(&changes);
-    watch.setLookInterval(3600 * 1000); // only reports can find the network
+    watch.setLookInterval(3600 * 1000); // only reports can find a change
     QSignalSpy appeared(&watch, &TNetworkWatch::appeared);
-    // A program started with a network never listens.
     QVERIFY(!changes.listening);
 
+    net.addresses = {iface("10.0.0.5", 24)};
     watch.start();
     QVERIFY(changes.listening);
-    // A change that brings no network (an interface without IPv4 comes up).
+    QVERIFY(!watch.isPolling());
+    // A change that brings no new address (another interface without IPv4).
     changes.report();
     QTest::qWait(TNetworkWatch::kSettleMs * 2);
     QCOMPARE(appeared.count(), 0);
-    QVERIFY(watch.isActive());
-    // The address is there, but nobody has said so yet.
+    // The cable is pulled, and put back: nobody has said so yet.
+    net.addresses.clear();
+    changes.report();
+    QTest::qWait(TNetworkWatch::kSettleMs * 2);
     net.addresses = {iface("10.0.0.5", 24)};
     QTest::qWait(TNetworkWatch::kSettleMs * 2);
     QCOMPARE(appeared.count(), 0);
-    // Reported: looked at once the reports pause.
+    // Reported: looked at once the reports pause, and it goes on watching.
     changes.report();
     changes.report();
     QCOMPARE(appeared.count(), 0);
     QTRY_COMPARE(appeared.count(), 1);
-    QVERIFY(!watch.isActive());
-    QVERIFY(!changes.listening);
-    // A report that was on its way when the watch stopped changes nothing.
-    Q_EMIT changes.changed();
-    QTest::qWait(TNetworkWatch::kSettleMs * 2);
-    QCOMPARE(appeared.count(), 1);
-
-    // Started again (the network went away meanwhile), it reports again.
-    net.addresses.clear();
-    watch.start();
+    QVERIFY(watch.isActive());
     QVERIFY(changes.listening);
-    net.addresses = {iface("192.168.1.7", 24)};
+    // A second network in a burst of reports: once.
+    net.addresses << iface("192.168.1.7", 24);
+    changes.report();
+    changes.report();
     changes.report();
     QTRY_COMPARE(appeared.count(), 2);
+    QTest::qWait(TNetworkWatch::kSettleMs * 2);
+    QCOMPARE(appeared.count(), 2);
+    // A renewed lease with a new address.
+    net.addresses = {iface("10.0.0.6", 24), iface("192.168.1.7", 24)};
+    changes.report();
+    QTRY_COMPARE(appeared.count(), 3);
+
+    // Stopped: not listening; a report on its way changes nothing.
+    watch.stop();
+    QVERIFY(!changes.listening);
+    net.addresses = {iface("172.16.0.1", 16)};
+    Q_EMIT changes.changed();
+    QTest::qWait(TNetworkWatch::kSettleMs * 2);
+    QCOMPARE(appeared.count(), 3);
     // Stopped while the reports settle: no look.
-    net.addresses.clear();
     watch.start();
-    net.addresses = {iface("192.168.1.7", 24)};
+    net.addresses << iface("172.17.0.1", 16);
     changes.report();
     watch.stop();
     QTest::qWait(TNetworkWatch::kSettleMs * 2);
-    QCOMPARE(appeared.count(), 2);
+    QCOMPARE(appeared.count(), 3);
 }
 
 void TestNet::networkWatchLooksWithoutReports_data() {
@@ -1387,14 +1398,44 @@ void TestNet::networkWatchLooksWithoutReports() {
     watch.setLookInterval(10);
     QSignalSpy appeared(&watch, &TNetworkWatch::appeared);
     watch.start();
+    QVERIFY(watch.isPolling());
     QTest::qWait(50);
     QCOMPARE(appeared.count(), 0);
-    QVERIFY(watch.isActive());
     net.addresses = {iface("10.0.0.5", 24)};
     QTRY_COMPARE(appeared.count(), 1);
-    QVERIFY(!watch.isActive());
+    QVERIFY(watch.isActive());
     QTest::qWait(50);
-    QCOMPARE(appeared.count(), 1); // once
+    QCOMPARE(appeared.count(), 1); // once for the address
+    net.addresses.clear();
+    QTest::qWait(50);
+    net.addresses = {iface("10.0.0.5", 24)};
+    QTRY_COMPARE(appeared.count(), 2); // and again when it is back
+}
+
+// The computer gets onto a network anew: it announces itself, while its
+// endpoint is open; with the session locked (endpoint closed) it stays quiet.
+void TestNet::backOnTheNetworkAnnounces() {
+    TNetFixture f;
+    TFakeNetworkChanges changes;
+    f.presence.networkWatch().setChangeSource(&changes);
+    QVERIFY(f.presence.TimerStartUdpTimer(f.port));
+    QCOMPARE(f.wire.take(), QList<QByteArray>{"PC-TEST:KVPALAVEROCONNECT:"});
+    QVERIFY(f.presence.networkWatch().isActive());
+    QVERIFY(changes.listening);
+    f.net.addresses << iface("127.0.1.1", 24);
+    changes.report();
+    QList<QByteArray> sent;
+    QTRY_VERIFY(!(sent += f.wire.take()).isEmpty());
+    // The second network's broadcast goes to the wire's port too.
+    QTRY_COMPARE(sent.size(), 2);
+    QCOMPARE(sent, QList<QByteArray>(2, "PC-TEST:KVPALAVEROCONNECT:"));
+
+    f.endpoint.close();
+    f.net.addresses << iface("127.0.2.1", 24);
+    changes.report();
+    QTest::qWait(TNetworkWatch::kSettleMs * 2);
+    QVERIFY(f.wire.take().isEmpty());
+    QVERIFY(!f.endpoint.isOpen());
 }
 
 void TestNet::sessionLockAndUnlock_data() {

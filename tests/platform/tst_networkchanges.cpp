@@ -57,21 +57,33 @@ void TestNetworkChanges::cleanup() {
 
 void TestNetworkChanges::watchHearsOfChanges_data() {
     QTest::addColumn<QStringList>("before");
-    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QStringList>("gone"); // takes the network away first
+    QTest::addColumn<QStringList>("back");
     QTest::addColumn<bool>("appears");
-    QTest::newRow("an address on a link that is up")
-        << QStringList{QStringLiteral("link set pv0 up")} << QStringList{QStringLiteral("addr add 10.9.0.1/24 dev pv0")}
-        << true;
-    QTest::newRow("a link with an address comes up")
-        << QStringList{QStringLiteral("addr add 10.9.0.1/24 dev pv0")} << QStringList{QStringLiteral("link set pv0 up")}
-        << true;
-    QTest::newRow("a link without IPv4 comes up")
-        << QStringList() << QStringList{QStringLiteral("link set pv0 up")} << false;
+    const QString address = QStringLiteral("addr add 10.9.0.1/24 dev pv0");
+    const QString up = QStringLiteral("link set pv0 up");
+    QTest::newRow("an address on a link that is up") << QStringList{up} << QStringList() << QStringList{address}
+                                                     << true;
+    QTest::newRow("a link with an address comes up") << QStringList{address} << QStringList() << QStringList{up}
+                                                     << true;
+    QTest::newRow("a link without IPv4 comes up") << QStringList() << QStringList() << QStringList{up} << false;
+    QTest::newRow("link down and up again") << QStringList{address, up}
+                                            << QStringList{QStringLiteral("link set pv0 down")} << QStringList{up}
+                                            << true;
+    QTest::newRow("carrier lost and back") << QStringList{address, up}
+                                           << QStringList{QStringLiteral("link set pv1 down")}
+                                           << QStringList{QStringLiteral("link set pv1 up")} << true;
+    QTest::newRow("address deleted and added")
+        << QStringList{address, up} << QStringList{QStringLiteral("addr del 10.9.0.1/24 dev pv0")}
+        << QStringList{address} << true;
+    QTest::newRow("a second address") << QStringList{address, up} << QStringList()
+                                      << QStringList{QStringLiteral("addr add 10.9.1.1/24 dev pv0")} << true;
 }
 
 void TestNetworkChanges::watchHearsOfChanges() {
     QFETCH(QStringList, before);
-    QFETCH(QStringList, change);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, back);
     QFETCH(bool, appears);
     QString error;
     QVERIFY2(ip(before, error), qPrintable(error));
@@ -84,23 +96,25 @@ void TestNetworkChanges::watchHearsOfChanges() {
     QSignalSpy reported(platform->networkChanges.get(), &TNetworkChanges::changed);
     QSignalSpy appeared(&watch, &TNetworkWatch::appeared);
     watch.start();
-    QVERIFY(platform->networkInfo->localIPv4().isEmpty());
+    QVERIFY(!watch.isPolling());
 
-    QVERIFY2(ip(change, error), qPrintable(error));
-    QTRY_VERIFY_WITH_TIMEOUT(reported.count() > 0, 10000);
-    if (appears) {
-        QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 1, 10000);
-        QVERIFY(!watch.isActive());
-        // Stopped: what changes now is not heard of.
-        reported.clear();
-        QVERIFY2(ip({QStringLiteral("addr add 10.9.1.1/24 dev pv0")}, error), qPrintable(error));
-        QTest::qWait(200);
-        QCOMPARE(reported.count(), 0);
-    } else {
-        QTest::qWait(100);
+    if (!gone.isEmpty()) {
+        QVERIFY2(ip(gone, error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(reported.count() > 0 && !watch.isSettling(), 10000);
         QCOMPARE(appeared.count(), 0);
-        QVERIFY(watch.isActive());
+        reported.clear();
     }
+    QVERIFY2(ip(back, error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(reported.count() > 0 && !watch.isSettling(), 10000);
+    QCOMPARE(appeared.count(), appears ? 1 : 0);
+    QVERIFY(watch.isActive());
+
+    // Stopped: what changes now is not heard of.
+    watch.stop();
+    reported.clear();
+    QVERIFY2(ip({QStringLiteral("addr add 10.9.2.1/24 dev pv0")}, error), qPrintable(error));
+    QTest::qWait(200);
+    QCOMPARE(reported.count(), 0);
 }
 
 int main(int argc, char** argv) {

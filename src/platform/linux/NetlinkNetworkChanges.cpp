@@ -8,7 +8,6 @@
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <net/if.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,19 +15,13 @@ namespace {
 Q_LOGGING_CATEGORY(lcChanges, "palavero.platform.network", QtInfoMsg)
 
 // Whether the reports tell of something worth a look: an address added or
-// removed, a link removed, or a link that runs. A link that is up but does not
-// run yet carries nothing (its queue drops what is sent); the report that it
-// runs follows.
+// removed, or a link that changed (up, down, carrier lost or back).
 bool worthALook(const char* data, ssize_t size) {
     auto remaining = unsigned(size);
     for (auto* report = reinterpret_cast<const nlmsghdr*>(data); NLMSG_OK(report, remaining);
          report = NLMSG_NEXT(report, remaining)) {
         switch (report->nlmsg_type) {
         case RTM_NEWLINK:
-            if (report->nlmsg_len >= NLMSG_LENGTH(sizeof(ifinfomsg)) &&
-                (static_cast<const ifinfomsg*>(NLMSG_DATA(report))->ifi_flags & IFF_RUNNING))
-                return true;
-            break;
         case RTM_DELLINK:
         case RTM_NEWADDR:
         case RTM_DELADDR:

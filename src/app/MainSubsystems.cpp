@@ -7,6 +7,7 @@
 #include "mainwindow/StatusBarPro.h"
 #include "mainwindow/TargetCombo.h"
 #include "mainwindow/TrayViews.h"
+#include "messages/ArrivalNotices.h"
 #include "messages/LinkFinder.h"
 #include "messages/MessageLog.h"
 #include "messages/MessageReceiver.h"
@@ -18,6 +19,7 @@
 #include "net/TargetList.h"
 #include "net/UdpEndpoint.h"
 #include "platform/Platform.h"
+#include "platform/SessionMonitor.h"
 #include "screensaver/ScreenSaverShortcut.h"
 #include "snippets/MainWindowSnippets.h"
 #include "snippets/SnippetStore.h"
@@ -97,7 +99,17 @@ void TMainSubsystems::wire(TFormMainUi& ui, TTrayViews& views) {
     // The pane and the window follow the messages of this run.
     ui.RichEditMsg->follow(*FReceiver);
     connect(FReceiver.get(), &TMessageReceiver::messageViewRequested, &views, &TTrayViews::showMessageView);
-    connect(FReceiver.get(), &TMessageReceiver::noticeRequested, &views, &TTrayViews::showBalloon);
+    // Arrivals are told by the desktop's notifications, or by the tray.
+    FNotices = std::make_unique<TArrivalNotices>(FPlatform.notifications.get(),
+                                                 [&views](const QString& title) { return views.showTrayBalloon(title); });
+    connect(FReceiver.get(), &TMessageReceiver::noticeRequested, FNotices.get(), &TArrivalNotices::notice);
+    if (FPlatform.sessionMonitor) {
+        TArrivalNotices* notices = FNotices.get();
+        connect(FPlatform.sessionMonitor.get(), &TSessionMonitor::sessionLocked, notices,
+                [notices] { notices->setLocked(true); });
+        connect(FPlatform.sessionMonitor.get(), &TSessionMonitor::sessionUnlocked, notices,
+                [notices] { notices->setLocked(false); });
+    }
     connect(ui.SendMessage1, &QAction::triggered, &views, &TTrayViews::SendMessage1Click);
 
     logTargetChanges();

@@ -17,6 +17,7 @@ class TGroupDistribution;
 class TMessageLog;
 class TMessageReceiver;
 class TMessageSender;
+class TArrivalNotices;
 class TMainWindowSnippets;
 class TSnippetStore;
 class TPresence;
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<TMessageLog> FLog;
     std::unique_ptr<TMessageReceiver> FReceiver;
     std::unique_ptr<TMessageSender> FSender;
+    std::unique_ptr<TArrivalNotices> FNotices; // made by wire()
     std::unique_ptr<TTargetFocusRule> FFocusRule;
     std::unique_ptr<TSnippetStore> FSnippets;
     std::unique_ptr<TMainWindowSnippets> FSnippetHooks; // made by wire()

@@ -7,6 +7,7 @@
 #include "platform/WindowActivation.h"
 #include "ui/ModalWindows.h"
 
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
@@ -16,13 +17,14 @@
 
 #include <utility>
 
+namespace {
+Q_LOGGING_CATEGORY(lcTray, "palavero.tray", QtInfoMsg)
+} // namespace
+
 TTrayViews::TTrayViews(QWidget& window, TFormMainUi& ui, TNotifications* notifications)
     : FWindow(window), FUi(ui), FNotifications(notifications) {
     if (FNotifications) {
         connect(FNotifications, &TNotifications::clicked, this, &TTrayViews::notificationClicked);
-        // Refused by the service: the tray's own balloon shows it instead.
-        connect(FNotifications, &TNotifications::notShown, this,
-                [this](const QString& title, const QString&) { showTrayBalloon(title); });
     }
     TimerTray.setSingleShot(true);
     TimerTray.setInterval(4000);
@@ -165,15 +167,10 @@ void TTrayViews::showWindow() {
     FWindow.activateWindow();
 }
 
-bool TTrayViews::showBalloon(const QString& title, const QString& firstLine) {
-    if (FNotifications && FNotifications->isAvailable() && FNotifications->notify(title, firstLine))
-        return true;
-    return showTrayBalloon(title);
-}
-
 bool TTrayViews::showTrayBalloon(const QString& title) {
     if (!TrayIconMain)
         return false;
+    qCDebug(lcTray) << "balloon:" << title;
     TrayIconMain->showMessage(QString(), title, QSystemTrayIcon::Information, 5000);
     return true;
 }

@@ -35,9 +35,8 @@ public:
     // A received message: the message view, shown without taking the focus.
     void showMessageView();
     void showWindow();
-    // Through the desktop's notification service when one runs (whatever the
-    // tray); otherwise the tray icon's balloon, when the icon exists.
-    bool showBalloon(const QString& title, const QString& firstLine);
+    // The tray icon's own balloon; false without an icon.
+    bool showTrayBalloon(const QString& title);
     // A click on a notification: the message view, shown and activated.
     void notificationClicked();
 
@@ -54,8 +53,6 @@ public:
 
 private:
     void showWithoutActivating();
-    // The tray icon's own balloon; false without an icon.
-    bool showTrayBalloon(const QString& title);
 
     QWidget& FWindow;
     TFormMainUi& FUi;

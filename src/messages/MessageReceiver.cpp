@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -88,12 +89,20 @@ void TMessageReceiver::ShowReceivedMessage(const TDatagram& datagram) {
             FView.setRecipientText(sender);
     }
 
-    FBalloonTitle = QStringLiteral("Palavero von ") + TextUtil::visibleName(Ansi::toUnicode(sender));
-    FBalloonLine = firstLine(text);
+    FNoticeSender = TextUtil::visibleName(Ansi::toUnicode(sender));
+    FNoticeLine = firstLine(text);
+    if (!payload.startsWith(kPartMarker))
+        ++FNoticeCounts[FNoticeSender];
     // Waiting out the gap only while the flood lasts: the message after it is
     // shown and logged in its own turn, with everything gathered before it.
     if (!FFlushTimer.isActive() || (FFlushTimer.interval() > 0 && !underLoad()))
         FFlushTimer.start(0);
+}
+
+void TMessageReceiver::emitNotice() {
+    const int count = std::max(1, FNoticeCounts.value(FNoticeSender));
+    FNoticeCounts.clear();
+    Q_EMIT noticeRequested(std::exchange(FNoticeSender, {}), std::exchange(FNoticeLine, {}), count);
 }
 
 void TMessageReceiver::notePaneStep() {
@@ -141,7 +150,7 @@ void TMessageReceiver::flush() {
     FGathered = false;
     updatePane();
     Q_EMIT messageViewRequested();
-    Q_EMIT noticeRequested(std::exchange(FBalloonTitle, {}), std::exchange(FBalloonLine, {}));
+    emitNotice();
     // A failed log write opens a box whose modal loop may handle further
     // datagrams; they are gathered and flushed anew inside it.
     FLog.flushLog();
@@ -214,6 +223,6 @@ void TMessageReceiver::leavePane() {
     // Gathered messages still get their notice; their log entries stay gathered.
     if (FGathered) {
         FGathered = false;
-        Q_EMIT noticeRequested(std::exchange(FBalloonTitle, {}), std::exchange(FBalloonLine, {}));
+        emitNotice();
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -96,11 +97,14 @@ class TMessageReceiver : public QObject {
     void headReplaced(const QByteArray& oldHead, const QByteArray& newHead);
     // A message arrived: the message view is shown without taking the focus.
     void messageViewRequested();
-    // The arrival notice: the title "Palavero von " + sender and the message's first line.
-    void noticeRequested(const QString& title, const QString& firstLine);
+    // The arrival notice for the newest message of a turn: its sender (as the
+    // header shows it), its first line, and how many messages of this sender
+    // the turn gathered.
+    void noticeRequested(const QString& sender, const QString& firstLine, int count);
 
   private:
     void flushWhenDue();
+    void emitNotice();
     bool underLoad() const;
     // A message of this turn arrives: the first notes how far the pane shows the pending text.
     void notePaneStep();
@@ -127,8 +131,11 @@ class TMessageReceiver : public QObject {
     // Dropped from the pending text in this turn while the pane was in step:
     // the pane's text begins with FPaneHeadOld, which becomes the marker line.
     QByteArray FPaneHeadOld;
-    QString FBalloonTitle;
-    QString FBalloonLine;
+    // The notice of this turn: the newest message's sender and first line, and
+    // the messages of each sender.
+    QString FNoticeSender;
+    QString FNoticeLine;
+    QHash<QString, int> FNoticeCounts;
     QTimer FFlushTimer;
     QElapsedTimer FSinceFlush;
     int FFlushGapMs = kFlushGapMs;

@@ -15,12 +15,16 @@ public:
     // without asking, so that each message costs no round trip.
     virtual bool isAvailable() const = 0;
     // Shows a notification without waiting for it; false when it cannot be
-    // sent, notShown() when the service refused it afterwards.
-    virtual bool notify(const QString& summary, const QString& body) = 0;
+    // sent. A notification sent with the same key that is still open is
+    // replaced, not joined by another one (an empty key replaces nothing).
+    virtual bool notify(const QString& summary, const QString& body, const QString& key = {}) = 0;
 
 Q_SIGNALS:
-    // A notification the service did not show (it went away, or failed).
+    // A notification no service showed: the service went away before it.
     void notShown(const QString& summary, const QString& body);
+    // The notification with this key was closed (it expired, or the user
+    // dismissed or clicked it): the next one with the key is a new one.
+    void closed(const QString& key);
     // The user clicked one of this program's notifications.
     void clicked();
 };

@@ -10,6 +10,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/NetworkChanges.h"
 #include "platform/NetworkInfo.h"
+#include "platform/Notifications.h"
 #include "platform/ScreenSaver.h"
 #include "platform/SessionMonitor.h"
 #include "platform/Sound.h"
@@ -177,3 +178,26 @@ public:
             Q_EMIT changed();
     }
 };
+
+// A notification service that records what it is asked to show.
+class TFakeNotifications : public TNotifications {
+    Q_OBJECT
+public:
+    using TNotifications::TNotifications;
+    struct TShown {
+        QString summary;
+        QString body;
+        QString key;
+        bool operator==(const TShown&) const = default;
+    };
+    bool available = true;
+    bool accepting = true; // notify() can send
+    QList<TShown> shown;
+    bool isAvailable() const override { return available; }
+    bool notify(const QString& summary, const QString& body, const QString& key = {}) override {
+        if (accepting)
+            shown.append({summary, body, key});
+        return accepting;
+    }
+};
+

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -111,7 +112,8 @@ class NotifyTest(unittest.TestCase):
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"):
             env[key] = os.path.join(root, key.lower())
             os.makedirs(env[key], mode=0o700)
-        self.log = open(os.path.join(root, "palavero.log"), "w")
+        self.log_path = os.path.join(root, "palavero.log")
+        self.log = open(self.log_path, "w")
         self.addCleanup(self.log.close)
         return self._spawn([os.environ["PALAVERO_BIN"], "-p%d" % self.port], env=env, stdout=self.log,
                            stderr=subprocess.STDOUT)
@@ -119,6 +121,14 @@ class NotifyTest(unittest.TestCase):
     def send(self, data):
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
             s.sendto(data, ("127.0.0.1", self.port))
+
+    def app_log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def command(self, server, line):
+        server.stdin.write(line + "\n")
+        server.stdin.flush()
 
     def check_notification(self, lines):
         self.send(b"PC-T:KVPALAVERODATA:Gr\xfc\xdfe aus T\r\nzweite Zeile")
@@ -190,6 +200,71 @@ class NotifyTest(unittest.TestCase):
                 app.wait(10)
                 server.kill()
                 server.wait(10)
+
+    def test_a_burst_is_one_notification_with_a_count(self):
+        if not os.environ.get("PALAVERO_BIN"):
+            raise unittest.SkipTest("PALAVERO_BIN is not set")
+        with Desktop(tray=True) as desk:
+            server, lines = self.services("--notifications")
+            app = self.start(desk)
+            self.assertTrue(wait_for(lambda: desk.tray_icons(), timeout=15), "no XEmbed tray icon")
+            first = self.check_notification(lines)
+            for i in range(100):
+                self.send(b"PC-T:KVPALAVERODATA:Nachricht %d" % i)
+            notes = []
+            while not notes or notes[-1]["summary"] != "101 neue Nachrichten von PC-T":
+                notes.append(lines.next("notify"))
+            # The open notification is replaced, with the newest text; never a second one.
+            self.assertEqual({n["id"] for n in notes}, {first["id"]})
+            self.assertEqual({n["replaces_id"] for n in notes}, {first["id"]})
+            self.assertEqual(notes[-1]["body"], "Nachricht 99")
+            self.assertLess(len(notes), 100)
+            self.assertTrue(lines.none("notify", timeout=1), notes[-1])
+            # No balloon of the tray beside the service's notifications.
+            self.assertNotIn("palavero.tray: balloon", self.app_log())
+            # Closed (it expired): the next message opens a new one.
+            self.command(server, "close %d" % first["id"])
+            self.assertTrue(wait_for(lambda: "notification closed" in self.app_log(), timeout=10), self.app_log())
+            self.send(b"PC-T:KVPALAVERODATA:Neu")
+            note = lines.next("notify")
+            self.assertEqual((note["summary"], note["body"], note["replaces_id"]), ("Palavero von PC-T", "Neu", 0))
+            self.assertNotEqual(note["id"], first["id"])
+            self.assertIsNone(app.poll())
+
+    def test_the_lock_screen_shows_only_who_wrote(self):
+        if not os.environ.get("PALAVERO_BIN"):
+            raise unittest.SkipTest("PALAVERO_BIN is not set")
+        with Desktop(tray=True) as desk:
+            server, lines = self.services("--notifications", "--screensaver")
+            app = self.start(desk)
+            self.assertTrue(wait_for(lambda: desk.tray_icons(), timeout=15), "no XEmbed tray icon")
+            self.check_notification(lines)
+            self.command(server, "lock")
+            lines.next("screensaver")
+            self.assertTrue(wait_for(lambda: "session locked" in self.app_log(), timeout=10), self.app_log())
+            # Locked, the endpoint listens again once the lonely announcement
+            # reopens it: the message is sent until it is told of.
+            note = None
+            deadline = time.monotonic() + 40
+            while note is None and time.monotonic() < deadline:
+                self.send(b"PC-T:KVPALAVERODATA:Das Passwort ist Sommer")
+                try:
+                    note = lines.next("notify", timeout=1)
+                except AssertionError:
+                    pass
+            self.assertIsNotNone(note, "no notification while locked")
+            self.assertRegex(note["summary"], "^(Neue Nachricht|[0-9]+ neue Nachrichten) von PC-T$")
+            self.assertEqual(note["body"], "")
+            # Unlocked, the text shows again.
+            self.command(server, "unlock")
+            lines.next("screensaver")
+            self.assertTrue(wait_for(lambda: "session unlocked" in self.app_log(), timeout=10), self.app_log())
+            self.send(b"PC-T:KVPALAVERODATA:Wieder da")
+            while note["body"] != "Wieder da":
+                note = lines.next("notify")
+            self.assertRegex(note["summary"], "neue Nachrichten von PC-T$")
+            self.assertNotIn("Passwort", json.dumps(lines.seen))
+            self.assertIsNone(app.poll())
 
 
 if __name__ == "__main__":

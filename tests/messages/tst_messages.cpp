@@ -3,6 +3,7 @@
 #include "common/TestMain.h"
 
 #include "core/Ansi.h"
+#include "messages/ArrivalNotices.h"
 #include "messages/LinkFinder.h"
 #include "messages/MessageLog.h"
 #include "messages/MessageReceiver.h"
@@ -69,6 +70,7 @@ class TRecordingView : public ISendView, public IReceiveView {
     int messageViews = 0;
     bool trayExists = true;
     QStringList balloons;
+    QList<int> noticeCounts;
     QStringList firstLines;
 
     QByteArray messageText() const override { return message; }
@@ -105,11 +107,12 @@ class TRecordingView : public ISendView, public IReceiveView {
                          });
         QObject::connect(&receiver, &TMessageReceiver::messageViewRequested, &receiver, [this] { ++messageViews; });
         QObject::connect(&receiver, &TMessageReceiver::noticeRequested, &receiver,
-                         [this](const QString& title, const QString& firstLine) {
+                         [this](const QString& sender, const QString& firstLine, int count) {
                              if (!trayExists)
                                  return;
-                             balloons << title;
+                             balloons << QStringLiteral("Palavero von ") + sender;
                              firstLines << firstLine;
+                             noticeCounts << count;
                          });
     }
 };
@@ -258,6 +261,10 @@ class TestMessages : public QObject {
 
     // receiving
     void receiveMessages();
+    void noticeCountsTheSendersMessagesOfATurn();
+    void arrivalNoticesReplaceBySender();
+    void arrivalNoticesKeepTheTextOffTheLockScreen();
+    void arrivalNoticesFallBackToTheTrayOnlyWithoutService();
     void senderShownVisibly_data();
     void senderShownVisibly();
     void continuation_data();
@@ -932,6 +939,88 @@ void TestMessages::targetFocusRule() {
 }
 
 // ---------------------------------------------------------------- receiving
+
+void TestMessages::noticeCountsTheSendersMessagesOfATurn() {
+    // The messages of one turn get one notice, for the newest, with the
+    // number of that sender's messages among them; continuations count not.
+    TRig rig;
+    for (const QByteArray& text : {QByteArray("eins"), QByteArray("zwei"), QByteArray("KVPALAVEROPARTweiter")})
+        rig.receiver->ShowReceivedMessage(dataFrom("PC2", text));
+    rig.receiver->ShowReceivedMessage(dataFrom("PC3", "von drei"));
+    rig.receiver->ShowReceivedMessage(dataFrom("PC2", "drei"));
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.view->balloons, QStringList{QStringLiteral("Palavero von PC2")});
+    QCOMPARE(rig.view->firstLines, QStringList{QStringLiteral("drei")});
+    QCOMPARE(rig.view->noticeCounts, QList<int>{3});
+    // The next turn counts anew.
+    rig.receive("vier", "PC2");
+    QCOMPARE(rig.view->noticeCounts, (QList<int>{3, 1}));
+}
+
+void TestMessages::arrivalNoticesReplaceBySender() {
+    using TShown = TFakeNotifications::TShown;
+    TFakeNotifications service;
+    QStringList tray;
+    TArrivalNotices notices(&service, [&tray](const QString& title) { tray << title; return true; });
+    notices.notice(QStringLiteral("PC-B"), QStringLiteral("eins"));
+    notices.notice(QStringLiteral("PC-B"), QStringLiteral("zwei"));
+    notices.notice(QStringLiteral("PC-C"), QStringLiteral("von C"));
+    notices.notice(QStringLiteral("PC-B"), QStringLiteral("fünf"), 3);
+    // Closed (expired, dismissed, clicked): the next one counts anew.
+    Q_EMIT service.closed(QStringLiteral("PC-B"));
+    notices.notice(QStringLiteral("PC-B"), QStringLiteral("sechs"));
+    QCOMPARE(service.shown, (QList<TShown>{
+                                {QStringLiteral("Palavero von PC-B"), QStringLiteral("eins"), QStringLiteral("PC-B")},
+                                {QStringLiteral("2 neue Nachrichten von PC-B"), QStringLiteral("zwei"),
+                                 QStringLiteral("PC-B")},
+                                {QStringLiteral("Palavero von PC-C"), QStringLiteral("von C"), QStringLiteral("PC-C")},
+                                {QStringLiteral("5 neue Nachrichten von PC-B"), QStringLiteral("fünf"),
+                                 QStringLiteral("PC-B")},
+                                {QStringLiteral("Palavero von PC-B"), QStringLiteral("sechs"), QStringLiteral("PC-B")},
+                            }));
+    QVERIFY(tray.isEmpty());
+}
+
+void TestMessages::arrivalNoticesKeepTheTextOffTheLockScreen() {
+    using TShown = TFakeNotifications::TShown;
+    TFakeNotifications service;
+    TArrivalNotices notices(&service, [](const QString&) { return true; });
+    notices.setLocked(true);
+    notices.notice(QStringLiteral("PC-B"), QStringLiteral("Das Passwort ist geheim"));
+    notices.notice(QStringLiteral("PC-B"), QStringLiteral("Noch eins"));
+    notices.setLocked(false);
+    notices.notice(QStringLiteral("PC-B"), QStringLiteral("Wieder da?"));
+    QCOMPARE(service.shown,
+             (QList<TShown>{
+                 {QStringLiteral("Neue Nachricht von PC-B"), QString(), QStringLiteral("PC-B")},
+                 {QStringLiteral("2 neue Nachrichten von PC-B"), QString(), QStringLiteral("PC-B")},
+                 {QStringLiteral("3 neue Nachrichten von PC-B"), QStringLiteral("Wieder da?"), QStringLiteral("PC-B")},
+             }));
+}
+
+void TestMessages::arrivalNoticesFallBackToTheTrayOnlyWithoutService() {
+    TFakeNotifications service;
+    QStringList tray;
+    TArrivalNotices notices(&service, [&tray](const QString& title) { tray << title; return true; });
+    // A service that went away before it showed one.
+    notices.notice(QStringLiteral("PC-B"), QStringLiteral("eins"));
+    Q_EMIT service.notShown(QStringLiteral("Palavero von PC-B"), QStringLiteral("eins"));
+    QCOMPARE(tray, QStringList{QStringLiteral("Palavero von PC-B")});
+    // No service at all, or one that cannot be called: the tray, with the same titles.
+    service.available = false;
+    notices.notice(QStringLiteral("PC-C"), QStringLiteral("zwei"), 2);
+    service.available = true;
+    service.accepting = false;
+    notices.setLocked(true);
+    notices.notice(QStringLiteral("PC-D"), QStringLiteral("drei"));
+    QCOMPARE(tray, (QStringList{QStringLiteral("Palavero von PC-B"), QStringLiteral("2 neue Nachrichten von PC-C"),
+                                QStringLiteral("Neue Nachricht von PC-D")}));
+    QCOMPARE(service.shown.size(), 1);
+    // Without a service object the tray tells of every arrival.
+    TArrivalNotices trayOnly(nullptr, [&tray](const QString& title) { tray << title; return true; });
+    trayOnly.notice(QStringLiteral("PC-E"), QStringLiteral("vier"));
+    QCOMPARE(tray.last(), QStringLiteral("Palavero von PC-E"));
+}
 
 void TestMessages::senderShownVisibly_data() {
     QTest::addColumn<QByteArray>("sender");

@@ -2,6 +2,7 @@
 
 #include <QDBusAbstractInterface>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -41,6 +42,7 @@ TDBusNotifications::TDBusNotifications(const QDBusConnection& bus, QObject* pare
         return;
     FProxy = new TNotificationsProxy(FBus, this);
     connect(FProxy, &TNotificationsProxy::ActionInvoked, this, &TDBusNotifications::onActionInvoked);
+    connect(FProxy, &TNotificationsProxy::NotificationClosed, this, [this](uint id, uint) { onClosed(id); });
     // Whether the service runs is watched, not asked for each message.
     auto* watcher = new QDBusServiceWatcher(Service, FBus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -86,29 +88,81 @@ bool TDBusNotifications::isAvailable() const {
     return FAvailable;
 }
 
-bool TDBusNotifications::notify(const QString& summary, const QString& body) {
+bool TDBusNotifications::notify(const QString& summary, const QString& body, const QString& key) {
     if (!FProxy)
         return false;
+    if (!key.isEmpty() && (FKeyed.contains(key) || FKeyed.size() < kMaxKeys)) {
+        TKeyed& keyed = FKeyed[key];
+        if (keyed.calling) {
+            keyed.waiting = true;
+            keyed.summary = summary;
+            keyed.body = body;
+            return true;
+        }
+        send(summary, body, key);
+        return true;
+    }
+    send(summary, body, QString());
+    return true;
+}
+
+void TDBusNotifications::send(const QString& summary, const QString& body, const QString& key) {
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("palavero")},
                             {QStringLiteral("category"), QStringLiteral("im.received")}};
+    uint replaces = 0;
+    if (!key.isEmpty()) {
+        TKeyed& keyed = FKeyed[key];
+        keyed.calling = true;
+        replaces = keyed.id;
+    }
     // Sent without waiting for the answer: the message is shown at once.
     auto* call = new QDBusPendingCallWatcher(
-        FProxy->asyncCall(QStringLiteral("Notify"), QStringLiteral("Palavero Lite"), uint(0), QStringLiteral("palavero"),
-                          summary, bodyFor(body), QStringList{DefaultAction, QStringLiteral("Anzeigen")}, hints,
-                          int(kExpireMs)),
+        FProxy->asyncCall(QStringLiteral("Notify"), QStringLiteral("Palavero Lite"), replaces,
+                          QStringLiteral("palavero"), summary, bodyFor(body),
+                          QStringList{DefaultAction, QStringLiteral("Anzeigen")}, hints, int(kExpireMs)),
         this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this, summary, body](QDBusPendingCallWatcher* w) {
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, summary, body, key](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;
         w->deleteLater();
         if (reply.isError()) {
             qCDebug(lcNotify) << "the notification was not shown:" << reply.error().message();
-            Q_EMIT notShown(summary, body);
-            return;
+            // A service that is there may still show it (a call that timed
+            // out); only one that has gone leaves it to someone else.
+            if (!FAvailable || reply.error().type() == QDBusError::ServiceUnknown)
+                Q_EMIT notShown(summary, body);
+        } else {
+            // Some services report a click after the close: the ids are kept (a few per message).
+            FShown.insert(reply.value());
         }
-        // Some services report a click after the close: the ids are kept (a few per message).
-        FShown.insert(reply.value());
+        const auto keyed = FKeyed.find(key);
+        if (key.isEmpty() || keyed == FKeyed.end())
+            return;
+        keyed->calling = false;
+        if (reply.isValid())
+            keyed->id = reply.value();
+        if (keyed->waiting) {
+            keyed->waiting = false;
+            send(keyed->summary, keyed->body, key);
+        } else if (!reply.isValid()) {
+            FKeyed.erase(keyed);
+            Q_EMIT closed(key);
+        }
     });
-    return true;
+}
+
+void TDBusNotifications::onClosed(uint id) {
+    for (auto keyed = FKeyed.begin(); keyed != FKeyed.end(); ++keyed) {
+        if (keyed->id != id)
+            continue;
+        const QString key = keyed.key();
+        qCDebug(lcNotify) << "notification closed:" << key;
+        keyed->id = 0;
+        // A call on its way shows a new notification for the key.
+        if (!keyed->calling)
+            FKeyed.erase(keyed);
+        Q_EMIT closed(key);
+        return;
+    }
 }
 
 void TDBusNotifications::onActionInvoked(uint id, const QString& action) {

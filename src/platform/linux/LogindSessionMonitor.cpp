@@ -236,6 +236,7 @@ void TLogindSessionMonitor::reportLocked(bool locked) {
     if (FLocked == locked)
         return;
     FLocked = locked;
+    qCDebug(lcLogind) << (locked ? "session locked" : "session unlocked");
     if (locked)
         Q_EMIT sessionLocked();
     else

@@ -11,4 +11,7 @@ public:
     virtual QString read(const QString& title) const = 0;
     // Stores the command (empty removes the entry's command). Returns false on failure.
     virtual bool write(const QString& title, const QString& command) = 0;
+    // The caption of the option that keeps the program in the list: when the
+    // entry starts it on this system.
+    virtual QString optionText() const = 0;
 };

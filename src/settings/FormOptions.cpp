@@ -78,8 +78,7 @@ void TFormOptions::createControls() {
     GroupBoxOptions->setFrameShape(QFrame::StyledPanel);
     GroupBoxOptions->setFrameShadow(QFrame::Sunken);
 
-    CheckBoxRun =
-        new QCheckBox(QStringLiteral("Programm beim Start von Windows aktivieren"), GroupBoxOptions);
+    CheckBoxRun = new QCheckBox(FAutostart.optionText(), GroupBoxOptions);
     named(CheckBoxRun, "CheckBoxRun");
     CheckBoxBeep = new QCheckBox(QStringLiteral("Ton bei Nachrichteneingang ausgeben"), GroupBoxOptions);
     named(CheckBoxBeep, "CheckBoxBeep");

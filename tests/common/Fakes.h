@@ -102,7 +102,9 @@ class TFakeAutostart : public IAutostart {
 public:
     QMap<QString, QString> entries;
     bool failWrites = false;
+    QString caption = QStringLiteral("Programm beim Start von Windows aktivieren");
     QString read(const QString& title) const override { return entries.value(title); }
+    QString optionText() const override { return caption; }
     bool write(const QString& title, const QString& command) override {
         if (failWrites)
             return false;

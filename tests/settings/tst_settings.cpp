@@ -687,6 +687,9 @@ void TestSettings::dialogLayout() {
     TOptionsFixture f;
     QCOMPARE(f.form->windowTitle(), QStringLiteral("Einstellungen"));
     QCOMPARE(f.form->size(), QSize(321, 255));
+    // The autostart option says what the system's autostart does.
+    f.autostart.caption = QStringLiteral("Programm beim Anmelden starten");
+    QCOMPARE(f.makeForm()->CheckBoxRun->text(), f.autostart.caption);
     QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
     QWidget* control = f.form->findChild<QWidget*>(name);
     QVERIFY(control);
@@ -965,10 +968,13 @@ void TestSettings::xdgAutostartFile() {
     QFile::remove(path);
     QCOMPARE(TXdgAutostart::filePath(kTitle), path);
     QCOMPARE(autostart.read(kTitle), QString()); // no file: no entry
+    // What is true here: the desktop starts the entry at login.
+    QCOMPARE(autostart.optionText(), QStringLiteral("Programm beim Anmelden starten"));
 
     QVERIFY(autostart.write(kTitle, kExe));
     QCOMPARE(readBytes(path), QByteArray("[Desktop Entry]\nType=Application\nName=Palavero Lite\n"
-                                         "Exec=/opt/Palavero/palavero\nX-GNOME-Autostart-enabled=true\n"));
+                                         "Exec=/opt/Palavero/palavero\nTryExec=/opt/Palavero/palavero\n"
+                                         "X-GNOME-Autostart-enabled=true\n"));
     QCOMPARE(autostart.read(kTitle), kExe);
 
     QVERIFY(autostart.write(kTitle, QString()));
@@ -988,29 +994,38 @@ void TestSettings::xdgAutostartFile() {
 void TestSettings::xdgAutostartExecQuoting_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
+    QTest::addColumn<QString>("tryExec");
     QTest::newRow("plain") << "/usr/bin/palavero"
+                           << "/usr/bin/palavero"
                            << "/usr/bin/palavero";
     QTest::newRow("blank") << "/opt/Palavero Lite/palavero"
-                           << "\"/opt/Palavero Lite/palavero\"";
+                           << "\"/opt/Palavero Lite/palavero\""
+                           << "/opt/Palavero Lite/palavero";
     QTest::newRow("percent") << "/opt/100%/palavero"
-                             << "/opt/100%%/palavero";
+                             << "/opt/100%%/palavero"
+                             << "/opt/100%/palavero";
     QTest::newRow("quote and dollar") << "/opt/a\"b$c/palavero"
-                                      << "\"/opt/a\\\\\"b\\\\$c/palavero\"";
+                                      << "\"/opt/a\\\\\"b\\\\$c/palavero\""
+                                      << "/opt/a\"b$c/palavero";
     QTest::newRow("backslash") << "/opt/a\\b/palavero"
-                               << "\"/opt/a\\\\\\\\b/palavero\"";
+                               << "\"/opt/a\\\\\\\\b/palavero\""
+                               << "/opt/a\\\\b/palavero";
     QTest::newRow("umlaut") << "/home/jörg/palavero"
+                            << "/home/jörg/palavero"
                             << "/home/jörg/palavero";
 }
 
 void TestSettings::xdgAutostartExecQuoting() {
     QFETCH(QString, program);
     QFETCH(QString, exec);
+    QFETCH(QString, tryExec);
     QCOMPARE(TXdgAutostart::execValue(program), exec);
     QCOMPARE(TXdgAutostart::commandOfExec(exec), program);
     TXdgAutostart autostart;
     QVERIFY(autostart.write(kTitle, program));
     QCOMPARE(autostart.read(kTitle), program);
-    QVERIFY(readBytes(TXdgAutostart::filePath(kTitle)).contains("\nExec=" + exec.toUtf8() + "\n"));
+    QVERIFY(readBytes(TXdgAutostart::filePath(kTitle))
+                .contains("\nExec=" + exec.toUtf8() + "\nTryExec=" + tryExec.toUtf8() + "\n"));
 }
 
 void TestSettings::xdgAutostartReadsForeignFiles_data() {

@@ -160,7 +160,10 @@ bool TXdgAutostart::write(const QString& title, const QString& command) {
         return false;
     QByteArray text = "[Desktop Entry]\nType=Application\nName=Palavero Lite\n";
     text += "Exec=" + execValue(command).toUtf8() + "\n";
-    if (command.isEmpty())
+    // A program that is gone (the package purged) starts nothing and says nothing at login.
+    if (!command.isEmpty())
+        text += "TryExec=" + escapeString(command).toUtf8() + "\n";
+    else
         text += "Hidden=true\n";
     text += "X-GNOME-Autostart-enabled=" + QByteArray(command.isEmpty() ? "false" : "true") + "\n";
     return FileReplace::write(path, text);

@@ -16,6 +16,7 @@ public:
 
     QString read(const QString& title) const override;
     bool write(const QString& title, const QString& command) override;
+    QString optionText() const override { return QStringLiteral("Programm beim Start von Windows aktivieren"); }
 
 private:
     QString FRunKey;

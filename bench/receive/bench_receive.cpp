@@ -38,6 +38,7 @@ class TNoDesktop : public IDesktop {
   public:
     bool openUrl(const QString&) override { return false; }
     bool openFile(const QString&) override { return false; }
+    bool openTextFile(const QString&) override { return false; }
 };
 
 class TSilence : public ISound {

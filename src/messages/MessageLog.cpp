@@ -101,7 +101,7 @@ void TMessageLog::OpenHistory() {
     flushLog();
     const QString path = LogFilePath();
     if (QFileInfo::exists(path))
-        FDesktop.openFile(path);
+        FDesktop.openTextFile(path);
 }
 
 void TMessageLog::ConfirmClearHistory() {

@@ -16,6 +16,8 @@
 #include "platform/linux/X11GlobalHotKey.h"
 #include "platform/linux/ScreenSaverChain.h"
 #include "platform/linux/XdgAutostart.h"
+
+#include <QStandardPaths>
 #endif
 
 std::unique_ptr<TPlatform> createPlatform(TPlatformUse use) {
@@ -32,7 +34,9 @@ std::unique_ptr<TPlatform> createPlatform(TPlatformUse use) {
         return p;
     p->sessionMonitor = std::make_unique<TLogindSessionMonitor>();
     p->firewall = std::make_unique<TLinuxFirewall>();
-    p->desktop = std::make_unique<TQtDesktop>();
+    // The desktop's text viewer reads UTF-8: the log goes to it as a copy, in
+    // the user's own runtime folder.
+    p->desktop = std::make_unique<TQtDesktop>(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     p->autostart = std::make_unique<TXdgAutostart>();
     p->sound = std::make_unique<TLazySound>();
     p->notifications = std::make_unique<TDBusNotifications>();

@@ -96,6 +96,7 @@ public:
         opened << path;
         return true;
     }
+    bool openTextFile(const QString& path) override { return openFile(path); }
 };
 
 class TFakeAutostart : public IAutostart {

@@ -3,6 +3,7 @@
 #include "common/Fakes.h"
 #include "platform/DatagramQueue.h"
 #include "platform/DatagramSocket.h"
+#include "platform/QtDesktop.h"
 #include "platform/linux/CommandScreenSaver.h"
 #include "platform/linux/DBusScreenSaver.h"
 #include "platform/linux/ScreenSaverChain.h"
@@ -186,6 +187,7 @@ X11KeySymbols::TKeyboardMap keyboardMap(const QMap<int, QList<quint32>>& keys) {
 class TestPlatform : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void utf8CopyOfAText();
     void initTestCase();
     void cleanupTestCase();
 
@@ -1038,6 +1040,38 @@ void TestPlatform::soundModuleMissingStaysSilent() {
     QVERIFY(!sound.isLoaded());
     QVERIFY(!sound.isPlaying());
     QCOMPARE(reports, QStringList{QStringLiteral("Kein Ton: Audiomodul fehlt")});
+}
+
+// ---------------------------------------------------------------- desktop
+
+void TestPlatform::utf8CopyOfAText() {
+    // The log is Windows-1252; the copy for the viewer is UTF-8, the user's
+    // alone, and replaces an earlier one. Pieces of a large text convert alike.
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("Palavero.Log"));
+    const QByteArray line = "Nachricht von B\xfcro: Gr\xfc\xdf" "e \x80 \x85\r\n";
+    const QByteArray text = line.repeated(3 * 1024 * 1024 / line.size());
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const QString folder = dir.filePath(QStringLiteral("run"));
+    const QString copy = TQtDesktop::writeUtf8Copy(log, folder);
+    QCOMPARE(copy, folder + QStringLiteral("/Palavero.Log.txt"));
+    QFile written(copy);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray utf8 = QStringLiteral("Nachricht von Büro: Grüße € …\r\n").toUtf8();
+    QCOMPARE(written.readAll(), utf8.repeated(text.size() / line.size()));
+    QCOMPARE(written.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("kurz");
+    file.close();
+    QCOMPARE(TQtDesktop::writeUtf8Copy(log, folder), copy);
+    written.close();
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("kurz"));
+    // A text that cannot be read has no copy.
+    QCOMPARE(TQtDesktop::writeUtf8Copy(dir.filePath(QStringLiteral("fehlt")), folder), QString());
 }
 
 // ---------------------------------------------------------------- datagrams

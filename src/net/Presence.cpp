@@ -31,20 +31,48 @@ bool TPresence::announce(bool connect) {
 }
 
 void TPresence::AnnouncePresence(bool connect) {
-    announce(connect);
+    if (!FSendOnly)
+        announce(connect);
 }
 
 void TPresence::SendDisconnect() {
-    FEndpoint.SendDatagram("*", Datagram::build(FComputerName, Datagram::kDisconnect));
+    // Sending only, this program must not take the computer off the others'
+    // lists: the instance of the user who holds the port is still there.
+    if (!FSendOnly)
+        FEndpoint.SendDatagram("*", Datagram::build(FComputerName, Datagram::kDisconnect));
+}
+
+QString TPresence::otherUserText() {
+    return QStringLiteral("Palavero läuft auf diesem Computer bereits für einen anderen Benutzer; Nachrichten an "
+                          "diesen Computer erreichen nur ihn.");
+}
+
+bool TPresence::openEndpoint() {
+    FSendOnly = false;
+    FEndpoint.configure(FPort ? FPort : FEndpoint.port());
+    if (FEndpoint.open())
+        return true;
+    if (FEndpoint.openFailure() != TBindFailure::OtherUser)
+        return false;
+    // Another user's instance receives for this computer: this one sends, from a port of its own.
+    FEndpoint.configure(0);
+    FSendOnly = FEndpoint.open();
+    return FSendOnly;
 }
 
 bool TPresence::TimerStartUdpTimer(quint16 port) {
     if (FEndpoint.isOpen())
         FEndpoint.close();
-    FEndpoint.configure(port);
+    FPort = port;
+    const bool opened = openEndpoint();
+    if (opened && FSendOnly) {
+        FNetworkWatch.stop();
+        FBoxes.show(otherUserText());
+        return false;
+    }
     // Started without a network, the endpoint listens already and this
     // computer is announced when one appears.
-    if (FEndpoint.open() && (announce(true) || FEndpoint.lastSendUnreachable())) {
+    if (opened && (announce(true) || FEndpoint.lastSendUnreachable())) {
         FNetworkWatch.start();
         return true;
     }
@@ -125,7 +153,7 @@ void TPresence::onLockOrDisconnect() {
 void TPresence::onUnlockOrConnect(const ISystemInfo& system) {
     CheckUserChange(system.userName());
     if (!FEndpoint.isOpen())
-        FEndpoint.open();
+        openEndpoint();
     AnnouncePresence(true);
 }
 

@@ -30,6 +30,8 @@ public:
     static QString logoutStatusText();
     // Said once when the target list is full and a new computer is not listed.
     static QString listFullStatusText();
+    // Said when another user's instance holds the port of this computer.
+    static QString otherUserText();
 
     TPresence(const QByteArray& computerName, const QString& userName, TUdpEndpoint& endpoint,
               TTargetList& targets, IMessageBoxes& boxes, QObject* parent = nullptr);
@@ -42,12 +44,17 @@ public:
     // Configures and opens the endpoint on the port and announces this computer,
     // and again whenever the computer gets onto a network anew (see
     // TNetworkWatch). Without a network (none reachable) the endpoint listens,
-    // and this computer is announced as soon as a network appears. On any other failure shows
+    // and this computer is announced as soon as a network appears. Where
+    // another user's instance holds the port, this one shows otherUserText()
+    // and sends only (from a port of its own): it neither announces nor
+    // withdraws the computer, and returns false. On any other failure shows
     // "UDP-Verbindung auf Port <port> kann nicht eingerichtet werden." and
     // leaves the endpoint closed.
     bool TimerStartUdpTimer(quint16 port);
     // "Anmelden" in the menus.
     void Anmelden1Click() { AnnouncePresence(true); }
+    // Whether this instance only sends, another user's receiving for the computer.
+    bool isSendOnly() const { return FSendOnly; }
 
     // The repeated announcement while the target list is empty; it stops for good
     // at the first tick that finds an entry.
@@ -81,6 +88,9 @@ private:
     // Lists the sender; says once when the list is full.
     void listSender(const TDatagram& datagram);
     bool announce(bool connect);
+    // Opens the endpoint on the port; where another user's program holds it,
+    // on a port of its own for sending only.
+    bool openEndpoint();
     // Broadcasts the refresh that answers the connects so far and opens the next window.
     void answerConnects();
     void onLockOrDisconnect();
@@ -101,4 +111,6 @@ private:
     QTimer FAnswerLater; // the end of the window when a connect waits for its answer
     bool FAnswerOwed = false;
     bool FListFullSaid = false;
+    quint16 FPort = 0;       // the program's port, once the endpoint was started
+    bool FSendOnly = false;
 };

@@ -57,7 +57,7 @@ bool TUdpEndpoint::open() {
     if (isOpen())
         return true;
     close();
-    FSocket4 = bindSocket(TIpAddress::Family::IPv4);
+    FSocket4 = bindSocket(TIpAddress::Family::IPv4, &FOpenFailure);
     if (!FSocket4)
         return false;
     if (!FBufferNoted) {
@@ -71,9 +71,11 @@ bool TUdpEndpoint::open() {
     TBindFailure failure = TBindFailure::None;
     FSocket6 = bindSocket(TIpAddress::Family::IPv6, &failure);
     if (!FSocket6 && failure != TBindFailure::FamilyMissing) {
+        FOpenFailure = failure;
         close();
         return false;
     }
+    FOpenFailure = TBindFailure::None;
     FLocalCacheAge.invalidate();
     return true;
 }

@@ -38,6 +38,9 @@ class TUdpEndpoint : public QObject {
     // Binds the port without sharing it. False when a binding fails; a system
     // without IPv6 works on IPv4 alone.
     bool open();
+    // Why the latest open() failed (TBindFailure::OtherUser: another user's
+    // program holds the port).
+    TBindFailure openFailure() const { return FOpenFailure; }
     void close();
     bool isOpen() const;
     quint16 port() const { return FPort; }
@@ -127,6 +130,7 @@ class TUdpEndpoint : public QObject {
     QByteArray FSourceText; // FSourceAddress as text
     QByteArray FNameBuffer;
     bool FLastSendUnreachable = false;
+    TBindFailure FOpenFailure = TBindFailure::None;
     QString FLastSendRefusal;
     // The local addresses for the own-datagram filter and the network and
     // broadcast addresses of the local networks, fetched at most once per second

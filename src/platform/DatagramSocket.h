@@ -42,6 +42,7 @@ struct TDatagramSocketOptions {
 enum class TBindFailure {
     None,
     FamilyMissing, // the system has no such protocol (IPv6 switched off)
+    OtherUser,     // the port is taken by a program of another user of the computer
     Other,         // the port is taken, or the system refused
 };
 

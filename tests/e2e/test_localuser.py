@@ -105,6 +105,30 @@ class LocalUserTest(LanTestCase):
         self.assertTrue(os.path.islink(log))
         self.assertTrue(inst.running)
 
+    def test_a_second_user_finds_the_port_taken_and_still_sends(self):
+        xdg = self.lan.new_xdg()
+        first = self.start_ready(self.a, self.probe_b, xdg=xdg, wrapper=self.lan.ordinary_user(xdg))
+        mark = self.probe_b.mark()
+        # root is the second user logged on at PC-A.
+        second = self.lan.start(self.a)
+        second.wait_line("Palavero läuft auf diesem Computer bereits für einen anderen Benutzer; Nachrichten an "
+                         "diesen Computer erreichen nur ihn.")
+        self.assertEqual(second.count("kann nicht eingerichtet werden"), 0, second.log_tail())
+        # Sending works: a message handed to the second instance reaches PC-B.
+        r = self.lan.run(self.a, ["--send", "PC-B"], input="Grüße von root".encode("utf-8"), xdg=second.xdg)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        data = b"PC-A:KVPALAVERODATA:Gr\xfc\xdfe von root"
+        got = self.probe_b.wait(src=self.a.addr, data=data, since=mark)
+        self.assertNotEqual(got[0].sport, lan.DEFAULT_PORT)
+        # It neither announced nor, when it ends, withdrew the computer.
+        second.signal(signal.SIGTERM)
+        second.wait_exit()
+        self.sync(first, self.probe_b)
+        from_second = [d.data for d in self.probe_b.datagrams(src=self.a.addr, since=mark)
+                       if d.sport != lan.DEFAULT_PORT]
+        self.assertEqual(from_second, [data])
+        self.assertTrue(first.running)
+
     def test_send_reads_a_bounded_input_and_hears_signals(self):
         yes = subprocess.Popen(["yes", "endlos"], stdout=subprocess.PIPE)
         self.addCleanup(yes.kill)

@@ -3,6 +3,7 @@
 #include "platform/DatagramQueue.h"
 #include "platform/SocketAddress.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <cerrno>
@@ -178,6 +179,37 @@ int TPosixDatagramSocket::receiveBufferSize() const {
     return size / 2;
 }
 
+namespace {
+
+// Whether a UDP socket of another user holds the port: the kernel's tables
+// (/proc/net/udp and udp6) give each socket's local port and its owner's uid.
+bool udpPortHeldByAnotherUser(quint16 port) {
+    // Read line by line, and never more lines than a busy server has sockets.
+    constexpr int kMaxLines = 100000;
+    const uid_t me = ::geteuid();
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // the heading
+        for (int line = 0; line < kMaxLines && !file.atEnd(); ++line) {
+            const QList<QByteArray> fields = file.readLine(512).simplified().split(' ');
+            // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
+            if (fields.size() < 8)
+                continue;
+            const QByteArray& local = fields.at(1);
+            bool portOk = false, uidOk = false;
+            const uint localPort = local.mid(local.lastIndexOf(':') + 1).toUInt(&portOk, 16);
+            const uint uid = fields.at(7).toUInt(&uidOk);
+            if (portOk && uidOk && localPort == port && uid != me)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::unique_ptr<IDatagramSocket> OpenDatagramSocket(const TDatagramSocketOptions& options,
                                                     TDatagramQueue& queue, TBindFailure* failure) {
     TBindFailure ignored;
@@ -213,6 +245,8 @@ std::unique_ptr<IDatagramSocket> OpenDatagramSocket(const TDatagramSocketOptions
         // A system with IPv6 switched off has no address to bind.
         if (errno == EADDRNOTAVAIL || errno == EAFNOSUPPORT)
             why = TBindFailure::FamilyMissing;
+        else if (errno == EADDRINUSE && udpPortHeldByAnotherUser(options.port))
+            why = TBindFailure::OtherUser;
         ::close(fd);
         return nullptr;
     }

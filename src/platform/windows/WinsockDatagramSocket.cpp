@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include <iphlpapi.h>
+
 #ifndef SIO_UDP_CONNRESET
 #define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
 #endif
@@ -29,6 +31,33 @@ bool startWinsock() {
         return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }();
     return started;
+}
+
+// Whether a program of another session holds the UDP port: another user
+// logged on at the same computer (fast user switching, a terminal server).
+bool udpPortHeldByAnotherSession(quint16 port) {
+    DWORD mine = 0;
+    if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &mine))
+        return false;
+    // The table may grow between asking for its size and fetching it: ask again.
+    std::vector<char> buffer(16 * 1024);
+    DWORD size = DWORD(buffer.size());
+    DWORD status = ERROR_INSUFFICIENT_BUFFER;
+    for (int attempt = 0; attempt < 4 && status == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+        buffer.resize(size);
+        status = ::GetExtendedUdpTable(buffer.data(), &size, FALSE, AF_INET, UDP_TABLE_OWNER_PID, 0);
+    }
+    if (status != NO_ERROR)
+        return false;
+    const auto* table = reinterpret_cast<const MIB_UDPTABLE_OWNER_PID*>(buffer.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const MIB_UDPROW_OWNER_PID& row = table->table[i];
+        DWORD session = 0;
+        if (::ntohs(u_short(row.dwLocalPort)) == port && ::ProcessIdToSessionId(row.dwOwningPid, &session) &&
+            session != mine)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -187,6 +216,8 @@ std::unique_ptr<IDatagramSocket> OpenDatagramSocket(const TDatagramSocketOptions
         const int error = ::WSAGetLastError();
         if (error == WSAEADDRNOTAVAIL || error == WSAEAFNOSUPPORT)
             why = TBindFailure::FamilyMissing;
+        else if ((error == WSAEADDRINUSE || error == WSAEACCES) && udpPortHeldByAnotherSession(options.port))
+            why = TBindFailure::OtherUser;
         ::closesocket(fd);
         return nullptr;
     }

@@ -23,6 +23,23 @@ constexpr double Amplitude = 0.5; // of full scale
 constexpr int FadeMs = 3;
 // Extra time the sink gets beyond the sound's length before it is stopped anyway.
 constexpr int GuardSlackMs = 2000;
+// What the sound server holds when the sink has handed it everything (the
+// sink's buffer) is still to be heard: the sink stops that long after, and a
+// little more.
+constexpr int DrainSlackMs = 100;
+// The buffer asked of the sound server for the tones. A server starts to play
+// a stream only once its buffer is full (PulseAudio's prebuffering): the tones
+// are followed by more silence than that, or 75 ms of them would never start.
+// The first fill holds all of the tones, so that a late write of a busy GUI
+// thread (the server skips what comes after its read position) can only cost
+// silence; what the server still holds at the end is silence too.
+constexpr int ToneBufferMs = 250;
+constexpr int ToneTailMs = 2 * ToneBufferMs + 100;
+// A stream that joins a running output may lose its first milliseconds: silence.
+constexpr int ToneLeadMs = ToneBufferMs;
+// A sound file's player reports the end when the server has the last of it,
+// up to its buffer (PulseAudio: 2 s) before it is heard: it goes this much later.
+constexpr int FileDrainMs = 4000;
 
 void writeSample(char*& out, QAudioFormat::SampleFormat sampleFormat, double value) {
     switch (sampleFormat) {
@@ -116,7 +133,10 @@ void TQtSound::playTones(const QList<TTone>& tones) {
     QAudioFormat format = preferredToneFormat();
     if (!device.isFormatSupported(format))
         format = device.preferredFormat();
-    const QByteArray samples = renderTones(tones, format);
+    QList<TTone> padded{TTone{0, ToneLeadMs}};
+    padded.append(tones);
+    padded.append(TTone{0, ToneTailMs});
+    const QByteArray samples = renderTones(padded, format);
     if (samples.isEmpty())
         return;
 
@@ -124,6 +144,7 @@ void TQtSound::playTones(const QList<TTone>& tones) {
     FBuffer->setData(samples);
     FBuffer->open(QIODevice::ReadOnly);
     FSink = new QAudioSink(device, format, this);
+    FSink->setBufferSize(format.bytesForDuration(qint64(ToneBufferMs) * 1000));
     connect(FSink, &QAudioSink::stateChanged, this, &TQtSound::onSinkStateChanged);
 
     // Should the device never report the end, the signal still ends.
@@ -143,11 +164,19 @@ void TQtSound::playTones(const QList<TTone>& tones) {
 void TQtSound::onSinkStateChanged() {
     if (!FSink)
         return;
+    qCDebug(lcSound) << "tones:" << FSink->state() << FSink->error() << "buffer" << FSink->bufferSize();
     switch (FSink->state()) {
-    case QAudio::IdleState:
-        // All data played (or the device ran dry on an error).
-        stopTones();
+    case QAudio::IdleState: {
+        // Everything is with the sound server, whose buffer still plays: the
+        // sink stops once that is heard (stopping now would cut it off).
+        if (FSink->error() != QAudio::NoError) {
+            stopTones();
+            break;
+        }
+        const qint64 bufferedMs = FSink->format().durationForBytes(FSink->bufferSize()) / 1000;
+        FGuard->start(int(bufferedMs) + DrainSlackMs);
         break;
+    }
     case QAudio::StoppedState:
         finishTones();
         break;
@@ -176,6 +205,9 @@ void TQtSound::finishTones() {
         std::exchange(FBuffer, nullptr)->deleteLater();
     if (FGuard)
         std::exchange(FGuard, nullptr)->deleteLater();
+    // A sound file asked for while the tones sounded follows them.
+    if (!FFileAfterTones.isEmpty())
+        playFile(std::exchange(FFileAfterTones, {}));
 }
 
 void TQtSound::playFile(const QString& path) {
@@ -183,6 +215,10 @@ void TQtSound::playFile(const QString& path) {
         return;
     if (QMediaDevices::defaultAudioOutput().isNull())
         return;
+    if (FSink) {
+        FFileAfterTones = path;
+        return;
+    }
     // Like an asynchronous PlaySound: a new sound replaces the one playing.
     if (FEffect) {
         FEffect->stop();
@@ -198,7 +234,7 @@ void TQtSound::playFile(const QString& path) {
     });
     connect(effect, &QSoundEffect::playingChanged, this, [effect] {
         if (!effect->isPlaying() && effect->status() == QSoundEffect::Ready)
-            effect->deleteLater();
+            QTimer::singleShot(FileDrainMs, effect, &QObject::deleteLater);
     });
     effect->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     effect->play();

@@ -19,7 +19,9 @@ class QTimer;
 QByteArray renderTones(const QList<TTone>& tones, const QAudioFormat& format);
 
 // The arrival signal through Qt Multimedia: tones rendered in memory and played
-// by a QAudioSink, sound files by QSoundEffect. Nothing here blocks; without an
+// by a QAudioSink, sound files by QSoundEffect, a file asked for while the
+// tones sound after them. Each plays whole: a player is let go only when what
+// the sound server holds of it has been heard. Nothing here blocks; without an
 // audio device, or on any audio error, it stays silent.
 class TQtSound : public QObject, public ISound {
     Q_OBJECT
@@ -43,4 +45,5 @@ private:
     QBuffer* FBuffer = nullptr;
     QTimer* FGuard = nullptr;
     QPointer<QSoundEffect> FEffect;
+    QString FFileAfterTones; // asked for while the tones sound
 };

@@ -2,6 +2,7 @@
 
 #include "core/Ansi.h"
 #include "core/TextUtil.h"
+#include "platform/FreedMemory.h"
 
 #include <QFileInfo>
 
@@ -161,10 +162,19 @@ void TMessageReceiver::keepBounded() {
     // In both texts every message but the first begins with its separator line.
     const QByteArray boundary = TMessageLog::separatorLine() + kCrLf + "Nachricht von ";
     QByteArray dropped;
-    if (FPendingText.size() > kMaxKeptText && dropOldest(FPendingText, kKeptAfterCut, boundary, &dropped))
+    bool cut = false;
+    if (FPendingText.size() > kMaxKeptText && dropOldest(FPendingText, kKeptAfterCut, boundary, &dropped)) {
         notePaneHeadDropped(dropped);
+        cut = true;
+    }
     if (FReceivedText.size() > kMaxKeptText)
-        dropOldest(FReceivedText, kKeptAfterCut, boundary);
+        cut = dropOldest(FReceivedText, kKeptAfterCut, boundary) > 0 || cut;
+    // The texts and the pane's document keep their bound, but what they freed
+    // lies in the allocator's free lists in pieces of every size: given back
+    // at each cut, the program's memory levels off instead of growing with
+    // every message in the tray for weeks.
+    if (cut)
+        QTimer::singleShot(0, this, [] { ReleaseFreedMemory(); });
 }
 
 void TMessageReceiver::updatePane() {

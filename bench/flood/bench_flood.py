@@ -120,34 +120,49 @@ def answer_time(asker, a, timeout):
     return answer[0].t - sent
 
 
+def start_pc_a(net, others):
+    """PC-A running palavero with the log on, once it has announced itself, and
+    a probe on each of the other hosts (by name). Returns PC-A, its instance,
+    its log's path and the probes."""
+    a = net.add_host("PC-A")
+    probes = [net.probe(net.add_host(name)) for name in others]
+    xdg = net.new_xdg()
+    xdg.write_settings(SaveHistory="1", Sound="0", Music="0")
+    inst = net.start(a, xdg=xdg, env={"QT_LOGGING_RULES": "palavero.net.warning=true"})
+    probes[0].wait(src=a.addr, data=b"PC-A:KVPALAVEROCONNECT:", count=2)
+    time.sleep(1)
+    return a, inst, os.path.join(xdg.data_dir, "Palavero.Log"), probes
+
+
+class PeakMemory:
+    """The highest resident memory of a process, sampled every 0.1 s on a thread."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.idle = self.peak = memory_kib(pid)
+        self.sampling = True
+        self.thread = threading.Thread(target=self._sample)
+        self.thread.start()
+
+    def _sample(self):
+        while self.sampling:
+            self.peak = max(self.peak, memory_kib(self.pid))
+            time.sleep(0.1)
+
+    def stop(self):
+        self.sampling = False
+        self.thread.join()
+        return self.peak
+
+
 def one_round(rate, seconds, answer_timeout=120):
     """The figures of one round, and the DATA datagrams sent."""
     with lan.Lan() as net:
-        a = net.add_host("PC-A")
-        p = net.add_host("PC-P")
-        q = net.add_host("PC-Q")
-        probe = net.probe(p)
-        asker = net.probe(q)
-        xdg = net.new_xdg()
-        xdg.write_settings(SaveHistory="1", Sound="0", Music="0")
-        log_path = os.path.join(xdg.data_dir, "Palavero.Log")
-        inst = net.start(a, xdg=xdg, env={"QT_LOGGING_RULES": "palavero.net.warning=true"})
-        probe.wait(src=a.addr, data=b"PC-A:KVPALAVEROCONNECT:", count=2)
-        time.sleep(1)
+        a, inst, log_path, (probe, asker) = start_pc_a(net, ["PC-P", "PC-Q"])
+        p = probe.host
         pid = inst.proc.pid
-        idle = memory_kib(pid)
         drops_before = udp_counter(a, "RcvbufErrors")
-
-        peak = [idle]
-        sampling = [True]
-
-        def sample():
-            while sampling[0]:
-                peak[0] = max(peak[0], memory_kib(pid))
-                time.sleep(0.1)
-
-        sampler = threading.Thread(target=sample)
-        sampler.start()
+        memory = PeakMemory(pid)
         started = time.monotonic()
         sender = net.spawn(p, [sys.executable, "-c", SENDER, a.addr, str(rate), str(seconds)],
                            stdout=subprocess.PIPE, text=True)
@@ -161,8 +176,7 @@ def one_round(rate, seconds, answer_timeout=120):
 
         last, still = settled_log_entries(log_path)
         handled_in = still - started
-        sampling[0] = False
-        sampler.join()
+        memory.stop()
         settled = memory_kib(pid)
         return {
             "sent per second": sent / sending,
@@ -172,8 +186,8 @@ def one_round(rate, seconds, answer_timeout=120):
             "queue-full reports": len(inst.matching("receive queue full")),
             "connect answered during (s)": during,
             "connect answered 2 s after (s)": after,
-            "memory idle (MiB)": idle / 1024,
-            "memory peak (MiB)": peak[0] / 1024,
+            "memory idle (MiB)": memory.idle / 1024,
+            "memory peak (MiB)": memory.peak / 1024,
             "memory after (MiB)": settled / 1024,
         }, data_sent
 
@@ -181,17 +195,8 @@ def one_round(rate, seconds, answer_timeout=120):
 def connect_round(rate, seconds, messages=40):
     """The figures of one round of connects only, with PC-Q's messages during it."""
     with lan.Lan() as net:
-        a = net.add_host("PC-A")
-        p = net.add_host("PC-P")
-        q = net.add_host("PC-Q")
-        probe = net.probe(p)
-        asker = net.probe(q)
-        xdg = net.new_xdg()
-        xdg.write_settings(SaveHistory="1", Sound="0", Music="0")
-        log_path = os.path.join(xdg.data_dir, "Palavero.Log")
-        net.start(a, xdg=xdg, env={"QT_LOGGING_RULES": "palavero.net.warning=true"})
-        probe.wait(src=a.addr, data=b"PC-A:KVPALAVEROCONNECT:", count=2)
-        time.sleep(1)
+        a, _inst, log_path, (probe, asker) = start_pc_a(net, ["PC-P", "PC-Q"])
+        p = probe.host
         drops_before = udp_counter(a, "RcvbufErrors")
         answers_before = udp_counter(a, "OutDatagrams")
         sender = net.spawn(p, [sys.executable, "-c", SENDER, a.addr, str(rate), str(seconds), "connects"],
@@ -217,35 +222,20 @@ def connect_round(rate, seconds, messages=40):
 def names_round(rate, seconds, length):
     """The figures of one round of refreshes with ever new names."""
     with lan.Lan() as net:
-        a = net.add_host("PC-A")
-        p = net.add_host("PC-P")
-        probe = net.probe(p)
-        inst = net.start(a, env={"QT_LOGGING_RULES": "palavero.net.warning=true"})
-        probe.wait(src=a.addr, data=b"PC-A:KVPALAVEROCONNECT:", count=2)
-        time.sleep(1)
+        a, inst, _log, (probe,) = start_pc_a(net, ["PC-P"])
+        p = probe.host
         pid = inst.proc.pid
-        idle = memory_kib(pid)
-        peak = [idle]
-        sampling = [True]
-
-        def sample():
-            while sampling[0]:
-                peak[0] = max(peak[0], memory_kib(pid))
-                time.sleep(0.1)
-
-        sampler = threading.Thread(target=sample)
-        sampler.start()
+        memory = PeakMemory(pid)
         sender = net.spawn(p, [sys.executable, "-c", SENDER, a.addr, str(rate), str(seconds), "names", str(length)],
                            stdout=subprocess.PIPE, text=True)
         out, _ = sender.communicate(timeout=seconds + 60)
         sent = int(out.split()[0])
         time.sleep(5)
-        sampling[0] = False
-        sampler.join()
+        memory.stop()
         return {
             "names sent": sent,
-            "memory idle (MiB)": idle / 1024,
-            "memory peak (MiB)": peak[0] / 1024,
+            "memory idle (MiB)": memory.idle / 1024,
+            "memory peak (MiB)": memory.peak / 1024,
             "memory after (MiB)": memory_kib(pid) / 1024,
             "list full said": len(inst.matching("Liste voll")),
         }
@@ -285,12 +275,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--connects", action="store_true", help="connects only, and messages from another peer")
     parser.add_argument("--names", type=int, metavar="N", help="refreshes with ever new names of N bytes")
-    parser.add_argument("--smoke", action="store_true", help="tiny and once, checks the results only")
-    args = parser.parse_args()
-    if args.smoke:
-        lan.run_smoke(smoke)
-    if os.geteuid() != 0:
-        sys.exit("bench_flood.py needs root (network namespaces)")
+    args = lan.bench_arguments(parser, smoke)
     if args.names:
         rounds = [names_round(args.rate, args.seconds, args.names) for _ in range(args.rounds)]
         print("refreshes with ever new names of %d bytes, %.0f/s for %.0f s, %d rounds"

@@ -94,12 +94,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--peers", type=int, default=5000)
-    parser.add_argument("--smoke", action="store_true", help="tiny and once, checks the results only")
-    args = parser.parse_args()
-    if args.smoke:
-        lan.run_smoke(smoke)
-    if os.geteuid() != 0:
-        sys.exit("bench_peers.py needs root (network namespaces, sysctl)")
+    args = lan.bench_arguments(parser, smoke, "network namespaces, sysctl")
     rounds = rounds_at_stock_rmem_max(args.peers, args.rounds)
     print("%d peers answering one connect; palavero as user nobody, rmem_max %d" % (args.peers, STOCK_RMEM_MAX))
     for index, label in ((0, "listed"), (1, "kernel drops (RcvbufErrors)"), (2, "queue-full reports"),

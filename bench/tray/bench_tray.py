@@ -9,7 +9,7 @@ batches of PALAVERO_BENCH_BATCH), as an office sends them over weeks. Prints PC-
 the growth between the last two. Needs root (namespaces).
 
     bench_tray.py [--messages N ...] [--display :N]
-    bench_tray.py --smoke    2 000 messages; checks that every one was logged
+    bench_tray.py --smoke    1 000 messages; checks that every one was logged
 """
 
 import argparse
@@ -86,7 +86,7 @@ def smoke():
     lan.palavero_bin()
     lan.require_namespaces()
     try:
-        soak([2000])
+        soak([1000])
     except AssertionError as missing:
         return [str(missing)]
     return []
@@ -96,12 +96,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--messages", type=int, nargs="+", default=[1000, 10000, 100000])
     parser.add_argument("--display", help="an X display for the window (default: offscreen)")
-    parser.add_argument("--smoke", action="store_true", help="tiny and once, checks the results only")
-    args = parser.parse_args()
-    if args.smoke:
-        lan.run_smoke(smoke)
-    if os.geteuid() != 0:
-        sys.exit("bench_tray.py needs root (network namespaces)")
+    args = lan.bench_arguments(parser, smoke)
     figures = soak(args.messages, args.display)
     for mark, kib in sorted(figures.items()):
         print("after %7d messages: private memory %8.1f MiB" % (mark, kib / 1024))

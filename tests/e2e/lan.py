@@ -787,6 +787,19 @@ def main():
     sys.exit(0)
 
 
+def bench_arguments(parser, smoke, needs="network namespaces"):
+    """Parses a benchmark's arguments, --smoke among them: runs smoke() through
+    run_smoke() (which exits) when asked, or exits unless this is root. Returns
+    the arguments."""
+    parser.add_argument("--smoke", action="store_true", help="tiny and once, checks the results only")
+    args = parser.parse_args()
+    if args.smoke:
+        run_smoke(smoke)
+    if os.geteuid() != 0:
+        sys.exit("%s needs root (%s)" % (os.path.basename(sys.argv[0]), needs))
+    return args
+
+
 def run_smoke(check):
     """The smoke mode of a benchmark script: tiny sizes, one round, the results
     checked and never the time. check() returns what is wrong (texts; empty when

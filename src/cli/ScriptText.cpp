@@ -2,7 +2,18 @@
 
 #include "core/Ansi.h"
 
+#include <QStringDecoder>
+
 namespace ScriptText {
+
+QString textOfInput(const QByteArray& input) {
+    const QByteArray bom("\xef\xbb\xbf");
+    if (input.startsWith(bom))
+        return QString::fromUtf8(input.mid(bom.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(input);
+    return utf8.hasError() ? Ansi::toUnicode(input) : text;
+}
 
 QByteArray fromArgument(const QString& text) {
     QString t = text;
@@ -12,8 +23,8 @@ QByteArray fromArgument(const QString& text) {
     return Ansi::fromUnicode(t);
 }
 
-QByteArray fromInput(const QByteArray& utf8) {
-    QString t = QString::fromUtf8(utf8);
+QByteArray fromInput(const QByteArray& input) {
+    QString t = textOfInput(input);
     if (t.endsWith(QLatin1String("\r\n")))
         t.chop(2);
     else if (t.endsWith(QLatin1Char('\n')))

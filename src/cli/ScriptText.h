@@ -16,8 +16,12 @@ inline constexpr qsizetype kMaxInputBytes = 4 * Datagram::kMaxTextSize + 2;
 
 // A text given as an argument.
 QByteArray fromArgument(const QString& text);
-// A text read from standard input (UTF-8); the line break at its end, which
-// `echo` and most tools add, is dropped.
-QByteArray fromInput(const QByteArray& utf8);
+// The text of standard input: UTF-8 where it is valid UTF-8 or begins with
+// the byte order mark; anything else is a file in the system's code
+// (Windows-1252, as `type nachricht.txt` or `cat` hand it on).
+QString textOfInput(const QByteArray& input);
+// A text read from standard input (see textOfInput); the line break at its
+// end, which `echo` and most tools add, is dropped.
+QByteArray fromInput(const QByteArray& input);
 
 } // namespace ScriptText

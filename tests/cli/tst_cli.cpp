@@ -59,7 +59,7 @@ private Q_SLOTS:
 
 void TestCli::scriptText_data() {
     QTest::addColumn<bool>("fromInput");
-    QTest::addColumn<QByteArray>("given"); // UTF-8
+    QTest::addColumn<QByteArray>("given"); // UTF-8, or for input as read
     QTest::addColumn<QByteArray>("message"); // Windows-1252
     QTest::newRow("argument") << false << QByteArray("Hallo") << QByteArray("Hallo");
     QTest::newRow("umlauts and the euro sign become Windows-1252")
@@ -72,6 +72,14 @@ void TestCli::scriptText_data() {
     QTest::newRow("input loses only one") << true << QByteArray("a\n\n") << QByteArray("a\r\n");
     QTest::newRow("input with CR LF") << true << QByteArray("a\r\n") << QByteArray("a");
     QTest::newRow("empty input") << true << QByteArray() << QByteArray();
+    // A file in the system's code piped in arrives as written, not as "???".
+    QTest::newRow("Windows-1252 input") << true << QByteArray("Gr\xfc\xdf" "e 5 \x80\r\n")
+                                        << QByteArray("Gr\xfc\xdf" "e 5 \x80");
+    QTest::newRow("UTF-8 input") << true << QByteArray("Gr\xc3\xbc\xc3\x9f" "e 5 \xe2\x82\xac\n")
+                                 << QByteArray("Gr\xfc\xdf" "e 5 \x80");
+    QTest::newRow("UTF-8 input with its byte order mark")
+        << true << QByteArray("\xef\xbb\xbf" "B\xc3\xbcro") << QByteArray("B\xfcro");
+    QTest::newRow("a byte order mark alone is no text") << true << QByteArray("\xef\xbb\xbf") << QByteArray();
 }
 
 void TestCli::scriptText() {

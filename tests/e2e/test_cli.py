@@ -93,6 +93,11 @@ class CommandLineTest(LanTestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         got = probe_3031.wait(src=self.a.addr)
         self.assertEqual(got[0].data, b"PC-A:KVPALAVERODATA:Zeile 1\r\nZeile 2 mit \xc4")
+        # A file in Windows-1252 piped in arrives as written.
+        r = self.send("PC-B", input="Grüße aus dem Büro\r\n".encode("cp1252"), port_args=["-p3031"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        got = probe_3031.wait(src=self.a.addr, count=2)
+        self.assertEqual(got[1].data, b"PC-A:KVPALAVERODATA:Gr\xfc\xdfe aus dem B\xfcro")
         self.assertEqual(self.probe_b.datagrams(src=self.a.addr), [])
 
     def test_send_errors_exit_1_with_a_german_message(self):

@@ -41,6 +41,8 @@ class TestWindowsPlatform : public QObject {
     void initTestCase();
     void autostart_data();
     void autostart();
+    void autostartRunValueQuoting_data();
+    void autostartRunValueQuoting();
     void autostartNeverCreatesTheRunKey();
     void atoms();
     void hotKeys();
@@ -74,9 +76,33 @@ void TestWindowsPlatform::autostart() {
         QVERIFY(autostart.write(title, command));
     QCOMPARE(autostart.read(title), expected);
     QCOMPARE(autostart.read(QStringLiteral("Netmsg")), QString());
-    // The value is a REG_SZ; a removed entry keeps its value, empty.
+    // The value is a REG_SZ; a removed entry keeps its value, empty. A path
+    // with a blank is in quotes there.
     const TRegistryKey key(run.path, TRegistryKey::Mode::Read);
     QCOMPARE(key.string(title).has_value(), !commands.isEmpty());
+    if (!commands.isEmpty())
+        QCOMPARE(key.string(title).value_or(QString()), TWindowsAutostart::runValue(expected));
+}
+
+void TestWindowsPlatform::autostartRunValueQuoting_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("no blank") << QStringLiteral("C:\\Palavero\\palavero.exe")
+                              << QStringLiteral("C:\\Palavero\\palavero.exe");
+    QTest::newRow("blank") << QStringLiteral("C:\\Program Files\\Korvel\\Palavero\\palavero.exe")
+                           << QStringLiteral("\"C:\\Program Files\\Korvel\\Palavero\\palavero.exe\"");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestWindowsPlatform::autostartRunValueQuoting() {
+    QFETCH(QString, command);
+    QFETCH(QString, value);
+    QCOMPARE(TWindowsAutostart::runValue(command), value);
+    QCOMPARE(TWindowsAutostart::commandOfRunValue(value), command);
+    // A value written unquoted before names the same program.
+    QCOMPARE(TWindowsAutostart::commandOfRunValue(command), command);
+    QCOMPARE(TWindowsAutostart::commandOfRunValue(QStringLiteral("\"C:\\Program Files\\p.exe\" -p 3031")),
+             QStringLiteral("C:\\Program Files\\p.exe -p 3031"));
 }
 
 void TestWindowsPlatform::autostartNeverCreatesTheRunKey() {

@@ -4,7 +4,7 @@ void TConsoleMessageBoxes::show(const QString& text, Icon, const QString&) {
     QString line = text.trimmed();
     line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(FStream, "palavero: %s\n", line.toLocal8Bit().constData());
+    std::fprintf(FStream, "%s: %s\n", FProgram.toLocal8Bit().constData(), line.toLocal8Bit().constData());
     std::fflush(FStream);
 }
 

@@ -7,10 +7,12 @@
 #include "core/Ansi.h"
 #include "info/VersionInfo.h"
 #include "platform/Platform.h"
+#include "platform/TerminationSignals.h"
 #include "startup/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 
@@ -20,6 +22,12 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcListen, "palavero.listen", QtInfoMsg)
+
+// The program as it was called (palavero; on Windows palavero-cli), for the
+// help and the messages.
+QString programName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
 
 void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -73,12 +81,12 @@ bool handles(const TCommandLine& commandLine) {
 int run(int argc, char** argv, const TCommandLine& commandLine) {
     QCoreApplication app(argc, argv);
     if (!commandLine.error.isEmpty()) {
-        print(stderr, QStringLiteral("palavero: ") + commandLine.error + QLatin1Char('\n'));
+        print(stderr, programName() + QStringLiteral(": ") + commandLine.error + QLatin1Char('\n'));
         return TCommandLine::kUsageExitCode;
     }
     switch (commandLine.mode) {
     case TCommandLine::TMode::Help:
-        print(stdout, TCommandLine::helpText());
+        print(stdout, TCommandLine::helpText(programName(), terminationRequestNames()));
         return 0;
     case TCommandLine::TMode::Version:
         print(stdout, TCommandLine::versionText(GetVersionString(QString(), 2)));
@@ -90,13 +98,13 @@ int run(int argc, char** argv, const TCommandLine& commandLine) {
         // It waits without an event loop (for input, the instance, names):
         // Ctrl+C and SIGTERM end it where it is, with nothing (more) sent.
         platform->terminationSignals->endProcessOnRequest(1);
-        TConsoleMessageBoxes boxes;
+        TConsoleMessageBoxes boxes(programName());
         TSendCommand command(*platform->systemInfo, *platform->networkInfo, *platform->singleInstance, boxes);
         return command.run(commandLine, readStandardInput);
     }
     case TCommandLine::TMode::Listen: {
         const std::unique_ptr<TPlatform> platform = createPlatform(TPlatformUse::Console);
-        TConsoleMessageBoxes boxes;
+        TConsoleMessageBoxes boxes(programName());
         return listen(app, *platform, boxes, commandLine.udpPort());
     }
     }

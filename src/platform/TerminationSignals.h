@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 // Requests from the operating system to end the program (on Linux SIGTERM,
 // SIGINT and SIGHUP), delivered as a Qt signal on the thread that owns this
@@ -19,3 +20,7 @@ public:
 Q_SIGNALS:
     void terminationRequested(int signo);
 };
+
+// How a user asks a program on the console to end, as its help names it
+// (Linux: "SIGTERM oder SIGINT"; Windows: "Strg+C").
+QString terminationRequestNames();

@@ -122,11 +122,11 @@ bool TCommandLine::isToolkitOption(const QString& option) {
     return names.contains(name);
 }
 
-QString TCommandLine::helpText() {
+QString TCommandLine::helpText(const QString& program, const QString& endRequests) {
     return QStringLiteral(
-        "Aufruf: palavero [-pPORT] [-fGRÖSSE]\n"
-        "        palavero [-pPORT] --send EMPFÄNGER [TEXT]\n"
-        "        palavero [-pPORT] --listen\n"
+        "Aufruf: %1 [-pPORT] [-fGRÖSSE]\n"
+        "        %1 [-pPORT] --send EMPFÄNGER [TEXT]\n"
+        "        %1 [-pPORT] --listen\n"
         "\n"
         "Palavero Lite: Nachrichten an Computer im lokalen Netz, ohne Server.\n"
         "\n"
@@ -139,11 +139,12 @@ QString TCommandLine::helpText() {
         "                  Ein Text, der mit - beginnt, folgt nach --.\n"
         "  --listen        nimmt ohne Fenster am Netz teil und schreibt jede empfangene\n"
         "                  Nachricht als JSON-Zeile auf die Standardausgabe\n"
-        "                  (bis SIGTERM oder SIGINT)\n"
+        "                  (bis %2)\n"
         "  -h, --help      zeigt diese Hilfe\n"
         "  --version       zeigt die Version\n"
         "\n"
-        "Rückgabewert: 0 Erfolg, 1 nicht gesendet oder kein Start, 2 falscher Aufruf.\n");
+        "Rückgabewert: 0 Erfolg, 1 nicht gesendet oder kein Start, 2 falscher Aufruf.\n")
+        .arg(program, endRequests);
 }
 
 QString TCommandLine::versionText(const QString& version) {

@@ -40,7 +40,8 @@ struct TCommandLine {
     // which takes it away before the program sees the command line.
     static bool isToolkitOption(const QString& option);
 
-    // The texts of --help and --version, each ending in a line break.
-    static QString helpText();
+    // The texts of --help and --version, each ending in a line break. The help
+    // names the program as it was called and how it is asked to end.
+    static QString helpText(const QString& program, const QString& endRequests);
     static QString versionText(const QString& version);
 };

@@ -47,6 +47,8 @@ class TestCli : public QObject {
 private Q_SLOTS:
     // The tests close pipes under a writer: that is no reason to end.
     void initTestCase() { std::signal(SIGPIPE, SIG_IGN); }
+    void helpNamesTheProgramAndHowItEnds_data();
+    void helpNamesTheProgramAndHowItEnds();
     void scriptText_data();
     void scriptText();
     void jsonLine_data();
@@ -56,6 +58,24 @@ private Q_SLOTS:
     void listenerGoesOnWhenItsOutputIsNotRead();
     void sendRefusesEndlessInput();
 };
+
+void TestCli::helpNamesTheProgramAndHowItEnds_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("endRequests");
+    QTest::newRow("Linux") << QStringLiteral("palavero") << QStringLiteral("SIGTERM oder SIGINT");
+    QTest::newRow("Windows console program") << QStringLiteral("palavero-cli") << QStringLiteral("Strg+C");
+}
+
+void TestCli::helpNamesTheProgramAndHowItEnds() {
+    QFETCH(QString, program);
+    QFETCH(QString, endRequests);
+    const QString help = TCommandLine::helpText(program, endRequests);
+    QVERIFY(help.startsWith(QStringLiteral("Aufruf: %1 [-pPORT] [-fGRÖSSE]\n").arg(program)));
+    QVERIFY(help.contains(QStringLiteral("\n        %1 [-pPORT] --send EMPFÄNGER [TEXT]\n").arg(program)));
+    QVERIFY(help.contains(QStringLiteral("\n        %1 [-pPORT] --listen\n").arg(program)));
+    QVERIFY(help.contains(QStringLiteral("(bis %1)\n").arg(endRequests)));
+    QVERIFY(help.endsWith(QStringLiteral("2 falscher Aufruf.\n")));
+}
 
 void TestCli::scriptText_data() {
     QTest::addColumn<bool>("fromInput");

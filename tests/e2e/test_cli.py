@@ -42,6 +42,7 @@ class CommandLineTest(LanTestCase):
         r = self.lan.run(self.a, ["--help"], env=NO_DISPLAY)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("Aufruf: palavero".encode(), r.stdout)
+        self.assertIn(b"(bis SIGTERM oder SIGINT)\n", r.stdout)
         self.assertIn("--send EMPFÄNGER".encode(), r.stdout)
         r = self.lan.run(self.a, ["--version"], env=NO_DISPLAY)
         self.assertEqual((r.returncode, r.stdout), (0, b"Palavero Lite 2.6.12.142\n"), r.stderr)

@@ -162,6 +162,12 @@ class WineTest(LanTestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         message = json.loads(listener.wait_output(1, timeout=30)[0])
         self.assertEqual((message["from"], message["text"]), ("PC-W", "Grüße aus Windows – 7 €"))
+        # Its help speaks of itself and of Ctrl+C.
+        r = self.lan.run(self.w, ["--help"], env={"WINE_RUN_PREFIX": self.prefix + "-cli"}, wrapper=[WINE_RUN],
+                         binary=os.environ["PALAVERO_WINDOWS_CLI"], timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"Aufruf: palavero-cli [-pPORT]", r.stdout)
+        self.assertIn(b"(bis Strg+C)", r.stdout)
 
 
     def test_installer_installs_and_uninstalls_silently(self):

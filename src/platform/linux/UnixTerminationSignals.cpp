@@ -84,3 +84,7 @@ void TUnixTerminationSignals::onReadable() {
             Q_EMIT terminationRequested(bytes[i]);
     }
 }
+
+QString terminationRequestNames() {
+    return QStringLiteral("SIGTERM oder SIGINT");
+}

@@ -78,3 +78,7 @@ TWindowsTerminationSignals::~TWindowsTerminationSignals() {
 void TWindowsTerminationSignals::endProcessOnRequest(int exitStatus) {
     gExitStatus = exitStatus;
 }
+
+QString terminationRequestNames() {
+    return QStringLiteral("Strg+C");
+}

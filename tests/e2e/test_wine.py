@@ -30,6 +30,26 @@ def require_windows_build():
         raise unittest.SkipTest("wine is missing")
 
 
+def resource_types(exe):
+    """The types of the resources an executable carries (3 icon, 14 icon group,
+    16 version), read with the cross toolchain's objdump."""
+    objdump = shutil.which("x86_64-w64-mingw32-objdump")
+    if objdump is None:
+        raise unittest.SkipTest("x86_64-w64-mingw32-objdump is missing")
+    out = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
+    table = out[out.index("The .rsrc Resource Directory section"):]
+    # The type table's entries are the first level, three blanks in.
+    return {int(m.group(1), 16) for m in re.finditer(r"^[0-9a-f]+   Entry: ID: (0x[0-9a-f]+)", table, re.M)}
+
+
+class ResourceTest(unittest.TestCase):
+    def test_the_programs_carry_their_icon_and_version(self):
+        require_windows_build()
+        for name in ("PALAVERO_WINDOWS_EXE", "PALAVERO_WINDOWS_CLI"):
+            with self.subTest(name):
+                self.assertLessEqual({3, 14, 16}, resource_types(os.environ[name]))
+
+
 class WineTest(LanTestCase):
     def setUp(self):
         require_windows_build()

@@ -202,6 +202,16 @@ class WineTest(LanTestCase):
                      os.path.join("plugins", "platforms", "qwindows.dll")):
             self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
         self.assertTrue(os.path.isdir(os.path.join(self.prefix, "drive_c", "ProgramData", "Korvel", "Palavero")))
+        # The Start-menu entry is every user's.
+        start_menu = os.path.join(self.prefix, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu",
+                                  "Programs", "Korvel", "Palavero Lite.lnk")
+        self.assertTrue(os.path.isfile(start_menu), start_menu)
+        # The user has put the program into the startup list.
+        run_key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+        r = self.lan.run(self.w, ["add", run_key, "/v", "Palavero", "/t", "REG_SZ", "/d",
+                                  '"C:\\Program Files\\Korvel\\Palavero\\palavero.exe"', "/f"],
+                         env=env, wrapper=[WINE_RUN], binary="reg", timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
         # The installed console program runs from its folder, with the DLLs beside it.
         r = self.lan.run(self.w, ["--version"], env=dict(env, WINE_RUN_ISOLATED="1"), wrapper=[WINE_RUN],
                          binary=os.path.join(folder, "palavero-cli.exe"), timeout=120)
@@ -210,6 +220,12 @@ class WineTest(LanTestCase):
                          binary=os.path.join(folder, "Uninstall.exe"), timeout=180)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertTrue(poll(lambda: not os.path.exists(os.path.join(folder, "palavero.exe")), 30))
+        self.assertFalse(os.path.exists(start_menu))
+        # Nothing starts a removed program at the next login; the shared data stays.
+        r = self.lan.run(self.w, ["query", run_key, "/v", "Palavero"], env=env, wrapper=[WINE_RUN], binary="reg",
+                         timeout=120)
+        self.assertNotEqual(r.returncode, 0, r.stdout)
+        self.assertTrue(os.path.isdir(os.path.join(self.prefix, "drive_c", "ProgramData", "Korvel", "Palavero")))
 
 
 if __name__ == "__main__":

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
         formMain.setSnippetEditor(formTextbausteine.provider());
 
         QObject::connect(&instance, &TSingleInstance::showRequested, &formMain, &TFormMain::WMShowRequest);
+        QObject::connect(&instance, &TSingleInstance::endRequested, &formMain, &TFormMain::Beenden1Click);
         instance.setMessageHandler([&formMain](const QByteArray& recipient, const QByteArray& text) {
             return replyToScript(formMain, recipient, text);
         });

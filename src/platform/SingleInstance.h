@@ -45,6 +45,9 @@ public:
 Q_SIGNALS:
     // A second start asked this (primary) instance to show itself.
     void showRequested();
+    // An installer or uninstaller asked this (primary) instance to end (on
+    // Windows: WM_CLOSE to its hidden window).
+    void endRequested();
 
 protected:
     TMessageReply handleMessage(const QByteArray& recipient, const QByteArray& text) const {

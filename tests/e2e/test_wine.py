@@ -196,7 +196,7 @@ class WineTest(LanTestCase):
             self.skipTest("PALAVERO_WINDOWS_SETUP is not set to the installer")
         env = {"WINE_RUN_PREFIX": self.prefix}
         folder = os.path.join(self.prefix, "drive_c", "Program Files", "Korvel", "Palavero")
-        r = self.lan.run(self.w, ["/S"], env=env, wrapper=[WINE_RUN], binary=setup, timeout=180)
+        r = self.lan.run(self.w, ["/S"], xdg=self.wxdg, env=env, wrapper=[WINE_RUN], binary=setup, timeout=180)
         self.assertEqual(r.returncode, 0, r.stderr)
         for name in ("palavero.exe", "palavero-cli.exe", "Qt6Widgets.dll", "Uninstall.exe",
                      os.path.join("plugins", "platforms", "qwindows.dll")):
@@ -206,24 +206,32 @@ class WineTest(LanTestCase):
         start_menu = os.path.join(self.prefix, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu",
                                   "Programs", "Korvel", "Palavero Lite.lnk")
         self.assertTrue(os.path.isfile(start_menu), start_menu)
-        # The user has put the program into the startup list.
+        # The user has put the program into the startup list (every program of
+        # this test in the one session of PC-W: one registry).
         run_key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
         r = self.lan.run(self.w, ["add", run_key, "/v", "Palavero", "/t", "REG_SZ", "/d",
                                   '"C:\\Program Files\\Korvel\\Palavero\\palavero.exe"', "/f"],
-                         env=env, wrapper=[WINE_RUN], binary="reg", timeout=120)
+                         xdg=self.wxdg, env=env, wrapper=[WINE_RUN], binary="reg", timeout=120)
         self.assertEqual(r.returncode, 0, r.stderr)
         # The installed console program runs from its folder, with the DLLs beside it.
-        r = self.lan.run(self.w, ["--version"], env=dict(env, WINE_RUN_ISOLATED="1"), wrapper=[WINE_RUN],
+        r = self.lan.run(self.w, ["--version"], xdg=self.wxdg, env=dict(env, WINE_RUN_ISOLATED="1"), wrapper=[WINE_RUN],
                          binary=os.path.join(folder, "palavero-cli.exe"), timeout=120)
         self.assertEqual((r.returncode, r.stdout.strip()), (0, b"Palavero Lite 2.6.12.142"), r.stderr)
-        r = self.lan.run(self.w, ["/S"], env=env, wrapper=[WINE_RUN],
+        # The program runs in the user's session: the uninstaller asks it to end first.
+        inst = self.start_windows()
+        self.probe.wait(src=self.w.addr, data=b"PC-W:KVPALAVEROCONNECT:", timeout=60)
+        mark = self.probe.mark()
+        r = self.lan.run(self.w, ["/S"], xdg=self.wxdg, env=env, wrapper=[WINE_RUN],
                          binary=os.path.join(folder, "Uninstall.exe"), timeout=180)
         self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(poll(lambda: not inst.running, 30), inst.log_tail())
+        # It ended in its orderly way: withdrawn from the network.
+        self.probe.wait(src=self.w.addr, data=b"PC-W:KVPALAVERODISCONNECT:", since=mark, timeout=30)
         self.assertTrue(poll(lambda: not os.path.exists(os.path.join(folder, "palavero.exe")), 30))
         self.assertFalse(os.path.exists(start_menu))
         # Nothing starts a removed program at the next login; the shared data stays.
-        r = self.lan.run(self.w, ["query", run_key, "/v", "Palavero"], env=env, wrapper=[WINE_RUN], binary="reg",
-                         timeout=120)
+        r = self.lan.run(self.w, ["query", run_key, "/v", "Palavero"], xdg=self.wxdg, env=env, wrapper=[WINE_RUN],
+                         binary="reg", timeout=120)
         self.assertNotEqual(r.returncode, 0, r.stdout)
         self.assertTrue(os.path.isdir(os.path.join(self.prefix, "drive_c", "ProgramData", "Korvel", "Palavero")))
 

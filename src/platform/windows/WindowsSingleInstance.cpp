@@ -119,6 +119,13 @@ bool TWindowsSingleInstance::tryBecomePrimary() {
         result = 0;
         return true;
     });
+    // The hidden window is never destroyed by a close: the program ends in
+    // its orderly way (withdrawn from the network, the log written).
+    FMessages.handle(WM_CLOSE, [this](WPARAM, LPARAM, LRESULT& result) {
+        Q_EMIT endRequested();
+        result = 0;
+        return true;
+    });
     FMessages.handle(WM_COPYDATA, [this](WPARAM wParam, LPARAM lParam, LRESULT& result) {
         QByteArray recipient;
         QByteArray text;

@@ -6,6 +6,7 @@
 #include "cli/SendCommand.h"
 #include "core/Ansi.h"
 #include "info/VersionInfo.h"
+#include "platform/ConsoleOutput.h"
 #include "platform/Platform.h"
 #include "platform/TerminationSignals.h"
 #include "startup/CommandLine.h"
@@ -30,8 +31,7 @@ QString programName() {
 }
 
 void print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    writeConsoleText(stream, text);
 }
 
 // Standard input up to its end, or nullopt as soon as it holds more than a

@@ -46,7 +46,8 @@ class LocalUserTest(LanTestCase):
         def logged():
             with open(log, "rb") as f:
                 return text in f.read()
-        wait_until(lambda: os.path.exists(log) and logged(), "%r in the log" % text)
+        if not poll(lambda: os.path.exists(log) and logged(), timeout=60):
+            self.fail("%r not in the log; the program said:\n%s" % (text, inst.log_tail()))
 
     def assert_ends_on(self, inst, sig, status):
         """The signal ends the program within a second, with the exit status."""
@@ -199,13 +200,13 @@ class LocalUserTest(LanTestCase):
             with open(path, "wb") as f:
                 f.write(b"[Sicher]\r\nMembers=PC1,\r\n")
             os.utime(path, (an_hour_ago, an_hour_ago))
-        inst = self.start_ready(self.a, self.probe_b, xdg=xdg, wrapper=self.lan.ordinary_user(xdg))
-        self.sync(inst, self.probe_b)
+        self.start_ready(self.a, self.probe_b, xdg=xdg, wrapper=self.lan.ordinary_user(xdg))
+        # The endpoint opens and announces before the data folder is looked
+        # at: the leftovers go soon after, not before the announcement.
+        wait_until(lambda: not any(os.path.exists(path) for path in leftovers), "the leftovers removed")
         for path in users:
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), b"[Sicher]\r\nMembers=PC1,\r\n")
-        for path in leftovers:
-            self.assertFalse(os.path.exists(path), path)
 
     def test_a_pipe_or_dev_zero_as_stores_neither_hangs_nor_grows_the_start(self):
         for kind in ("fifo", "zero"):

@@ -186,7 +186,7 @@ class WineTest(LanTestCase):
         r = self.lan.run(self.w, ["--help"], env={"WINE_RUN_PREFIX": self.prefix + "-cli"}, wrapper=[WINE_RUN],
                          binary=os.environ["PALAVERO_WINDOWS_CLI"], timeout=120)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn(b"Aufruf: palavero-cli [-pPORT]", r.stdout)
+        self.assertIn("Aufruf: palavero-cli [-pPORT] [-fGRÖSSE]".encode(), r.stdout)  # UTF-8 into a pipe
         self.assertIn(b"(bis Strg+C)", r.stdout)
 
 

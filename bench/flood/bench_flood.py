@@ -111,11 +111,11 @@ def settled_log_entries(path, sender=b"PC-P", quiet=3):
     return last, still
 
 
-def answer_time(asker, a, timeout):
+def answer_time(asker, a, timeout, connect=b"PC-Q:KVPALAVEROCONNECT:"):
     """Seconds to PC-A's answer to a connect; AssertionError without one within timeout."""
     since = asker.mark()
     sent = time.monotonic()
-    asker.send(b"PC-Q:KVPALAVEROCONNECT:", a.addr)
+    asker.send(connect, a.addr)
     answer = asker.wait(src=a.addr, data=b"PC-A:KVPALAVEROREFRESH:", since=since, timeout=timeout)
     return answer[0].t - sent
 
@@ -130,7 +130,8 @@ def start_pc_a(net, others):
     xdg.write_settings(SaveHistory="1", Sound="0", Music="0")
     inst = net.start(a, xdg=xdg, env={"QT_LOGGING_RULES": "palavero.net.warning=true"})
     probes[0].wait(src=a.addr, data=b"PC-A:KVPALAVEROCONNECT:", count=2)
-    time.sleep(1)
+    # Started and idle once it has answered a connect of its own.
+    answer_time(probes[0], a, 60, b"PC-X:KVPALAVEROCONNECT:")
     return a, inst, os.path.join(xdg.data_dir, "Palavero.Log"), probes
 
 
@@ -201,16 +202,24 @@ def connect_round(rate, seconds, messages=40):
         answers_before = udp_counter(a, "OutDatagrams")
         sender = net.spawn(p, [sys.executable, "-c", SENDER, a.addr, str(rate), str(seconds), "connects"],
                            stdout=subprocess.PIPE, text=True)
-        # PC-Q's messages are spread over the middle of the flood.
-        time.sleep(seconds / 4)
+        # PC-Q's messages are spread over the middle of the flood: each goes
+        # once PC-A has received its share more of the connects.
+        received_before = udp_counter(a, "InDatagrams")
+        flood = rate * seconds
         for i in range(messages):
+            due = flood / 4 + i * flood / 2 / messages
+            while sender.poll() is None and udp_counter(a, "InDatagrams") - received_before < due:
+                time.sleep(0.01)
             asker.send(b"PC-Q:KVPALAVERODATA:Probe %d" % i, a.addr)
-            time.sleep(seconds / 2 / messages)
         out, _ = sender.communicate(timeout=seconds + 60)
         sent, sending, _ = out.split()
         sent, sending = int(sent), float(sending)
         answers = udp_counter(a, "OutDatagrams") - answers_before
-        logged, _ = settled_log_entries(log_path, b"PC-Q")
+        # Every message logged, or as many as came within a generous while.
+        deadline = time.monotonic() + 60
+        while log_entries(log_path, b"PC-Q") < messages and time.monotonic() < deadline:
+            time.sleep(0.1)
+        logged = log_entries(log_path, b"PC-Q")
         return {
             "connects sent per second": sent / sending,
             "answers per second": answers / sending,
